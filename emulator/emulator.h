@@ -1,0 +1,166 @@
+// An emulated scanner: the scanner's side of the byte protocol, as the device
+// module speaks it. The host writes command and parameter bytes with
+// HostWrite and collects the reply bytes with HostRead. Time is virtual: the
+// lamp warms up over a number of status queries, not seconds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::emu {
+
+// What can go wrong on one exchange.
+enum class FaultKind {
+  kWrongAck,      // the acknowledgement byte is 0x15 instead of ACK
+  kNoReply,       // the reply is dropped entirely
+  kShortReply,    // the last `amount` bytes of the reply are dropped (default 1)
+  kLongReply,     // `amount` extra bytes 0xEE follow the reply (default 1)
+  kBadBlockSize,  // the start reply announces `value` bytes per full block
+  kErrorByte,     // the data block's error byte is 0x80
+  kJam,           // paper jam: the status reports it and the block fails
+  kGarbage,       // every reply byte is replaced by `value`
+};
+
+// Where a fault strikes. `command` names a command as the log does ("ESC @",
+// "ESC e", "ESC z", "ESC m", "ESC f", "ESC !", "FS I", "FS F", "FS W", "FS G",
+// "FF", "EM", "param" for a parameter write, "block" for a data block);
+// `occurrence` counts that command from 0 (-1 = every time). Alternatively
+// `exchange` >= 0 picks the n-th host write overall.
+struct Fault {
+  FaultKind kind = FaultKind::kNoReply;
+  std::string command;
+  int occurrence = 0;
+  int exchange = -1;
+  uint32_t value = 0;
+  size_t amount = 1;
+};
+
+enum class OptionUnitKind { kNone, kFeeder, kFilmAdapter, kBoth };
+
+struct EmulatorConfig {
+  std::string commandLevel = "B7";                // the two identity characters
+  std::string productName = "Quiral Scan 4100";  // 16 characters, blank-padded
+  uint32_t baseResolution = 400;                  // identity offset 4
+  uint32_t identityWord8 = 400;                   // offset 8: list entry 2 x this
+  uint32_t identityWord12 = 400;                  // offset 12: list entry this / 2
+  uint32_t flatbedMaxWidth = 3400;                // pixels at the base resolution
+  uint32_t flatbedMaxHeight = 4680;
+  uint32_t feederMaxWidth = 3400;
+  uint32_t feederMaxHeight = 5600;
+  uint32_t filmMaxWidth = 1200;
+  uint32_t filmMaxHeight = 1600;
+  OptionUnitKind optionUnit = OptionUnitKind::kNone;
+  uint8_t feederFlags = 0x20;                     // identity byte 44: 0x20 adf, 0x10 duplex
+  int feederSheets = 0;                           // sheets waiting in the feeder
+  bool pushButton = true;                         // extended status byte 0 bit 0x01
+  int buttonPresses = 0;                          // ESC ! reports a press this many times
+  int warmUpPolls = 0;                            // status queries that still report warming
+  bool copying = false;
+  bool printing = false;                          // for the port stand-in: DDOpen gives 37
+  bool notReady = false;
+  bool maintenanceCoverOpen = false;
+  bool feederCoverOpen = false;
+  std::string imageFile;                          // binary PGM/PPM document, or empty
+  std::vector<Fault> faults;
+};
+
+// The demo's scanner: a colour flatbed at command level B7.
+EmulatorConfig DefaultEmulatorConfig();
+
+// Reads a key=value text file over the defaults ('#' starts a comment).
+// Keys are the field names above; faults as "fault=<kind> <command> <occurrence>
+// [value]" with kind one of wrongack, noreply, short, long, badblock, errorbyte,
+// jam, garbage.
+bool LoadEmulatorConfig(const std::string& path, EmulatorConfig* out, std::string* error);
+
+// One host write and the reply bytes it produced.
+struct Exchange {
+  std::string command;          // as in Fault::command
+  std::vector<uint8_t> sent;
+  std::vector<uint8_t> reply;
+};
+
+// The image sample the emulator scans at absolute device coordinates (x, y)
+// (pixels and lines at the scan resolution), channel 0 red, 1 green, 2 blue.
+// Every coordinate and channel gives a different pattern, so that offsets,
+// widths, channel order and row order show in a scanned image.
+uint8_t PatternSample(uint32_t x, uint32_t y, int channel);
+// The one-bit sample at (x, y): 1 = set bit.
+int PatternBit(uint32_t x, uint32_t y);
+
+// What the scanner has been told, for tests.
+struct EmulatorState {
+  bool optionEnabled = false;
+  bool toneTablesSent[3] = {false, false, false};  // R, G, B
+  uint8_t toneTables[3][256] = {};
+  bool coefficientsSent = false;
+  uint8_t coefficients[9] = {};
+  bool parametersSent = false;
+  uint8_t parameters[64] = {};
+  int sheetsLeft = 0;
+  bool sheetLoaded = false;
+  int statusQueries = 0;
+  int resets = 0;
+  bool scanning = false;
+  int blocksSent = 0;
+  bool cancelled = false;
+};
+
+class Emulator {
+ public:
+  explicit Emulator(const EmulatorConfig& config);
+
+  void HostWrite(const uint8_t* data, size_t n);  // bytes the driver sends to the scanner
+  size_t HostRead(uint8_t* out, size_t n);        // copies up to n pending reply bytes; 0 = none
+  size_t Pending() const { return pending_.size() - readPos_; }
+
+  const std::vector<Exchange>& Log() const { return log_; }
+  void ClearLog() { log_.clear(); }
+  const EmulatorState& State() const { return state_; }
+  const EmulatorConfig& Config() const { return config_; }
+  EmulatorConfig& MutableConfig() { return config_; }  // change faults, sheets, presses between exchanges
+
+ private:
+  void Reply(std::vector<uint8_t> bytes);
+  void HandleByte(uint8_t b);
+  void BeginCommand(const std::string& name);
+  void Command(uint8_t lead, uint8_t letter);
+  void ParameterDone();
+  std::vector<uint8_t> IdentityBytes() const;
+  std::vector<uint8_t> StatusBytes();
+  std::vector<uint8_t> ExtendedStatusBytes() const;
+  void StartScan();
+  void SendBlock();
+  const Fault* FindFault(const std::string& command, int occurrence) const;
+  void ApplyFaults(const std::string& command, std::vector<uint8_t>* reply, bool ackReply);
+  uint8_t Sample(uint32_t x, uint32_t y, int channel) const;
+
+  EmulatorConfig config_;
+  EmulatorState state_;
+  std::vector<Exchange> log_;
+  std::vector<uint8_t> pending_;
+  size_t readPos_ = 0;
+  int writes_ = 0;
+  std::vector<int> counts_;                 // occurrences per command name
+  std::vector<std::string> countNames_;
+  // Byte-stream parser.
+  uint8_t lead_ = 0;                        // ESC or FS awaiting its letter
+  std::string paramCommand_;                // command whose parameter is expected
+  size_t paramWanted_ = 0;
+  std::vector<uint8_t> param_;
+  int warmPollsLeft_ = 0;
+  int buttonPressesLeft_ = 0;
+  bool jammed_ = false;
+  // Data phase.
+  uint32_t lineBytes_ = 0, linesPerBlock_ = 0, lines_ = 0, linesSent_ = 0;
+  uint32_t fullBlocks_ = 0, lastBlockBytes_ = 0;
+  bool awaitingBlockAnswer_ = false;
+  // Document from a file.
+  uint32_t fileWidth_ = 0, fileHeight_ = 0;
+  int fileChannels_ = 0;
+  std::vector<uint8_t> fileData_;
+};
+
+}  // namespace qv::emu
