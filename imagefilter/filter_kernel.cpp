@@ -1,0 +1,53 @@
+#include "filter_kernel.h"
+
+#include "filter_records.h"
+
+namespace qv {
+
+namespace {
+
+template <int P, KernelOp Op>
+void RunForMargin(int margin, const KernelJob& job) {
+  switch (margin) {
+    case 1: RunKernel<1, P, Op>(job); break;
+    case 2: RunKernel<2, P, Op>(job); break;
+    case 3: RunKernel<3, P, Op>(job); break;
+    default: RunKernel<4, P, Op>(job); break;
+  }
+}
+
+}  // namespace
+
+template <KernelOp Op>
+int16_t RunFilter(const KernelJob& job, uint32_t radius) {
+  KernelBuffers& buffers = *job.buffers;
+  if (!buffers.TablesReady(radius)) return kFilterNoMemory;
+  const int margin = FilterMargin(radius);
+  if (!job.work || !job.out || !job.context || job.lines <= 0 ||
+      (job.last && job.lines <= margin))
+    return kFilterBadParameter;
+  // The pixel size is the quotient of the padded line length and the width:
+  // narrow lines whose padding dominates come out as neither 1 nor 3.
+  if (job.width <= 0) return kFilterNoMemory;
+  const size_t pixelSize = job.bytesPerLine / static_cast<size_t>(job.width);
+  if (pixelSize != 1 && pixelSize != 3) return kFilterNoMemory;
+  const uint64_t samples = Op == KernelOp::SharpenLuma ? 1 : pixelSize;
+  const uint64_t ringBytes = (static_cast<uint64_t>(job.width) + 2 * margin) * samples;
+  if (ringBytes > SIZE_MAX / 4 || !buffers.EnsureRing(margin, static_cast<size_t>(ringBytes)))
+    return kFilterNoMemory;
+
+  if (pixelSize == 1) {
+    // A grey sample is its own luminance: both unsharp forms are one kernel.
+    constexpr KernelOp greyOp = Op == KernelOp::Smooth ? KernelOp::Smooth : KernelOp::Sharpen;
+    RunForMargin<1, greyOp>(margin, job);
+  } else {
+    RunForMargin<3, Op>(margin, job);
+  }
+  return kFilterOk;
+}
+
+template int16_t RunFilter<KernelOp::Smooth>(const KernelJob&, uint32_t);
+template int16_t RunFilter<KernelOp::Sharpen>(const KernelJob&, uint32_t);
+template int16_t RunFilter<KernelOp::SharpenLuma>(const KernelJob&, uint32_t);
+
+}  // namespace qv
