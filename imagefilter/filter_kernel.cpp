@@ -21,6 +21,9 @@ void RunForMargin(int margin, const KernelJob& job) {
 template <KernelOp Op>
 int16_t RunFilter(const KernelJob& job, uint32_t radius) {
   KernelBuffers& buffers = *job.buffers;
+  // Tables missing since Init are built again: a shortage of memory then
+  // need not outlast the call that met it.
+  if (!buffers.TablesReady(radius)) buffers.BuildWeightTables(radius);
   if (!buffers.TablesReady(radius)) return kFilterNoMemory;
   const int margin = FilterMargin(radius);
   if (!job.work || !job.out || !job.context || job.lines <= 0 ||

@@ -41,14 +41,7 @@ bool KernelBuffers::TablesReady(uint32_t radius) const {
 bool KernelBuffers::EnsureRing(int margin, size_t bytes) {
   if (bytes > ringBytes) {
     // A wider strip than before: start over with lines of the new width.
-    for (auto& line : ringLines) {
-      FreeIfSet(line);
-      line = nullptr;
-    }
-    for (auto& sums : pairSums) {
-      FreeIfSet(sums);
-      sums = nullptr;
-    }
+    ReleaseRing();
     ringBytes = bytes;
   }
   for (int k = 0; k < 2 * margin + 1; ++k) {
@@ -62,7 +55,7 @@ bool KernelBuffers::EnsureRing(int margin, size_t bytes) {
   return true;
 }
 
-void KernelBuffers::Release() {
+void KernelBuffers::ReleaseRing() {
   for (auto& line : ringLines) {
     FreeIfSet(line);
     line = nullptr;
@@ -71,11 +64,15 @@ void KernelBuffers::Release() {
     FreeIfSet(sums);
     sums = nullptr;
   }
+  ringBytes = 0;
+}
+
+void KernelBuffers::Release() {
+  ReleaseRing();
   for (auto& table : weightTables) {
     FreeIfSet(table);
     table = nullptr;
   }
-  ringBytes = 0;
 }
 
 }  // namespace qv

@@ -26,6 +26,9 @@ struct KernelBuffers {
   // window of `margin` with `bytes` samples per line.
   bool EnsureRing(int margin, size_t bytes);
   void Release();
+
+ private:
+  void ReleaseRing();
 };
 
 }  // namespace qv
