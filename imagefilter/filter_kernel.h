@@ -14,6 +14,7 @@
 // the strength.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,32 @@ inline int32_t WeightedSum(const uint8_t* centre, uint16_t* const* pairs, size_t
   return acc;
 }
 
+// Exact division of a weighted sum (below 2^22: 255 times a total of at most
+// 14448) by the kernel total, as a multiplication: with magic = ceil(2^40 /
+// total) the error stays below one part in 2^40 / 2^22 of a unit.
+struct TotalDivider {
+  uint64_t magic;
+  explicit TotalDivider(int32_t total)
+      : magic(((uint64_t{1} << 40) + static_cast<uint64_t>(total) - 1) / static_cast<uint64_t>(total)) {}
+  int operator()(int32_t sum) const { return static_cast<int>((static_cast<uint64_t>(sum) * magic) >> 40); }
+};
+
+// The unsharp correction: the difference scaled by the strength (truncated
+// toward zero) less the dead zone, or none inside it. Branch-free, since the
+// sign of the difference is as good as random on real images.
+inline int Correction(int centre, int blur, int32_t strength, int32_t clipping) {
+  const int d = (centre - blur) * strength / 100;
+  return d - std::max(-clipping, std::min(clipping, d));
+}
+
+// Clamps to 0..255 without branches (the compiler turns comparisons into
+// jumps here, and corrections clamp often): a negative value is masked to 0,
+// one above 255 is or-ed with all ones.
+inline uint8_t Clamp255(int v) {
+  v &= ~(v >> 31);
+  return static_cast<uint8_t>((v | ((255 - v) >> 31)) & 255);
+}
+
 template <int M, int P, KernelOp Op>
 void RunKernel(const KernelJob& job) {
   constexpr int C = RingSamples<P, Op>();
@@ -77,9 +104,15 @@ void RunKernel(const KernelJob& job) {
   const size_t B = job.bytesPerLine;
   const int readable = job.last ? L - M : L;
   uint8_t* const* ring = job.buffers->ringLines;
-  uint16_t* const* pairs = job.buffers->pairSums;
-  int32_t* const* tables = job.buffers->weightTables;
-  const int32_t total = job.buffers->total;
+  // Local copies: the byte stores of the output could alias the buffers'
+  // pointer arrays and would otherwise force a reload per sample.
+  uint16_t* pairs[M];
+  for (int d = 0; d < M; ++d) pairs[d] = job.buffers->pairSums[d];
+  int32_t* tables[kKernelClasses];
+  for (int k = 0; k < kKernelClasses; ++k) tables[k] = job.buffers->weightTables[k];
+  const int32_t strength = job.strength;
+  const int32_t clipping = job.clipping;
+  const TotalDivider divide(job.buffers->total);
   const size_t rowSamples = static_cast<size_t>(W + 2 * M) * C;
 
   auto runLine = [&](int k) -> const uint8_t* {
@@ -131,17 +164,10 @@ void RunKernel(const KernelJob& job) {
         if (filtered) {
           const size_t x = static_cast<size_t>(j + M);
           const int c = centre[x];
-          const int blur = WeightedSum<M, 1>(centre, pairs, x, tables) / total;
-          const int d = (c - blur) * job.strength / 100;
-          if (d > job.clipping)
-            correction = d - job.clipping;
-          else if (d < -job.clipping)
-            correction = d + job.clipping;
+          const int blur = divide(WeightedSum<M, 1>(centre, pairs, x, tables));
+          correction = Correction(c, blur, strength, clipping);
         }
-        for (int ch = 0; ch < 3; ++ch) {
-          const int v = px[ch] + correction;
-          o[3 * j + ch] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
+        for (int ch = 0; ch < 3; ++ch) o[3 * j + ch] = Clamp255(px[ch] + correction);
       } else {
         for (int ch = 0; ch < P; ++ch) {
           const size_t x = static_cast<size_t>(j + M) * P + ch;
@@ -150,18 +176,11 @@ void RunKernel(const KernelJob& job) {
             o[j * P + ch] = static_cast<uint8_t>(c);
             continue;
           }
-          const int blur = WeightedSum<M, P>(centre, pairs, x, tables) / total;
-          if constexpr (Op == KernelOp::Smooth) {
+          const int blur = divide(WeightedSum<M, P>(centre, pairs, x, tables));
+          if constexpr (Op == KernelOp::Smooth)
             o[j * P + ch] = static_cast<uint8_t>(blur);
-          } else {
-            const int d = (c - blur) * job.strength / 100;
-            int v = c;
-            if (d > job.clipping)
-              v += d - job.clipping;
-            else if (d < -job.clipping)
-              v += d + job.clipping;
-            o[j * P + ch] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-          }
+          else
+            o[j * P + ch] = Clamp255(c + Correction(c, blur, strength, clipping));
         }
       }
     }
