@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -120,31 +121,38 @@ class Emulator {
   void ClearLog() { log_.clear(); }
   const EmulatorState& State() const { return state_; }
   const EmulatorConfig& Config() const { return config_; }
-  EmulatorConfig& MutableConfig() { return config_; }  // change faults, sheets, presses between exchanges
+  EmulatorConfig& MutableConfig() { return config_; }  // change faults, covers, flags between exchanges
+  // The lamp reports warming for the next `polls` status queries.
+  void StartWarmUp(int polls) { warmPollsLeft_ = polls; }
+  // A paper jam in the feeder.
+  void SetJam(bool jammed) { jammed_ = jammed; }
 
  private:
-  void Reply(std::vector<uint8_t> bytes);
   void HandleByte(uint8_t b);
-  void BeginCommand(const std::string& name);
   void Command(uint8_t lead, uint8_t letter);
   void ParameterDone();
+  void AnswerBlock(uint8_t b);
+  void StartScan();
+  void SendBlock();
+  void EndScan();
+  bool ParametersValid() const;
   std::vector<uint8_t> IdentityBytes() const;
   std::vector<uint8_t> StatusBytes();
   std::vector<uint8_t> ExtendedStatusBytes() const;
-  void StartScan();
-  void SendBlock();
-  const Fault* FindFault(const std::string& command, int occurrence) const;
-  void ApplyFaults(const std::string& command, std::vector<uint8_t>* reply, bool ackReply);
+  // Queues a reply after applying the faults that match this command.
+  void Reply(const std::string& command, std::vector<uint8_t> bytes, bool* acked = nullptr);
+  const Fault* MatchFault(const std::string& command, int occurrence) const;
   uint8_t Sample(uint32_t x, uint32_t y, int channel) const;
+  void LoadImageFile();
 
   EmulatorConfig config_;
   EmulatorState state_;
   std::vector<Exchange> log_;
   std::vector<uint8_t> pending_;
   size_t readPos_ = 0;
-  int writes_ = 0;
-  std::vector<int> counts_;                 // occurrences per command name
-  std::vector<std::string> countNames_;
+  int writes_ = 0;                          // host writes so far (Fault::exchange)
+  std::map<std::string, int> counts_;       // replies so far per command name
+  Exchange* current_ = nullptr;             // the exchange being answered
   // Byte-stream parser.
   uint8_t lead_ = 0;                        // ESC or FS awaiting its letter
   std::string paramCommand_;                // command whose parameter is expected
@@ -153,9 +161,10 @@ class Emulator {
   int warmPollsLeft_ = 0;
   int buttonPressesLeft_ = 0;
   bool jammed_ = false;
+  bool tablesForScan_[3] = {false, false, false};
   // Data phase.
-  uint32_t lineBytes_ = 0, linesPerBlock_ = 0, lines_ = 0, linesSent_ = 0;
-  uint32_t fullBlocks_ = 0, lastBlockBytes_ = 0;
+  uint32_t lineBytes_ = 0, linesPerBlock_ = 0, linesSent_ = 0;
+  uint32_t fullBlocks_ = 0, lastLines_ = 0, blockIndex_ = 0;
   bool awaitingBlockAnswer_ = false;
   // Document from a file.
   uint32_t fileWidth_ = 0, fileHeight_ = 0;

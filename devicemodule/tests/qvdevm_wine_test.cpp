@@ -1,0 +1,79 @@
+// QVDEVM.DLL under Wine: exports by name and ordinal, and an open without a
+// port driver beside it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "pm_interface.h"
+#include "scan_error.h"
+
+namespace {
+
+std::string ExeFolder() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of("\\/"));
+}
+
+template <typename T>
+T Bind(HMODULE m, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+typedef int(WINAPI* OpenProc)(qv::ScanRecord*);
+typedef void(WINAPI* CloseProc)();
+typedef int(WINAPI* ErrorProc)();
+
+TEST(QvdevmDll, ExportsByNameAndOrdinal) {
+  HMODULE m = LoadLibraryA((ExeFolder() + "\\QVDEVM.DLL").c_str());
+  ASSERT_NE(m, nullptr);
+  const struct { const char* name; int ordinal; } exports[] = {
+      {"PMAbortScan", 2},        {"PMAcquireImage", 3},    {"PMCloseScanner", 4},
+      {"PMEject", 5},            {"PMEnableOption", 6},    {"PMFeed", 7},
+      {"PMGetOptionStatus", 8},  {"PMGetScanError", 9},    {"PMGetScanPaperSize", 10},
+      {"PMGetScannerName", 11},  {"PMInitAcquire", 12},    {"PMOpenScanner", 13},
+      {"PMReset", 14},           {"PMSetFocus", 15},
+  };
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.name);
+    FARPROC byName = GetProcAddress(m, e.name);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName, GetProcAddress(m, MAKEINTRESOURCEA(e.ordinal)));
+  }
+  FreeLibrary(m);
+}
+
+// A copy of the module alone in a folder finds no port driver: the open
+// fails with "port library not loaded", and close is safe afterwards.
+TEST(QvdevmDll, OpenWithoutPortDriverFailsCleanly) {
+  char temp[MAX_PATH];
+  ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+  std::string folder = std::string(temp) + "qvdevm_alone";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string copy = folder + "\\QVDEVM.DLL";
+  ASSERT_TRUE(CopyFileA((ExeFolder() + "\\QVDEVM.DLL").c_str(), copy.c_str(), FALSE));
+  // Nothing of that name may be picked up from the folders searched by name.
+  SetCurrentDirectoryA(folder.c_str());
+  HMODULE m = LoadLibraryA(copy.c_str());
+  ASSERT_NE(m, nullptr);
+  auto open = Bind<OpenProc>(m, "PMOpenScanner");
+  auto close = Bind<CloseProc>(m, "PMCloseScanner");
+  auto error = Bind<ErrorProc>(m, "PMGetScanError");
+  auto record = std::make_unique<qv::ScanRecord>();
+  std::memset(record.get(), 0, sizeof(qv::ScanRecord));
+  EXPECT_EQ(open(record.get()), FALSE);
+  EXPECT_EQ(error(), qv::kErrPortLibrary);
+  close();
+  close();
+  EXPECT_EQ(record->commandLevel, 0);
+  FreeLibrary(m);
+  DeleteFileA(copy.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace

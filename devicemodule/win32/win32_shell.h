@@ -1,0 +1,19 @@
+#pragma once
+
+#include <windows.h>
+
+#include "pm_module.h"
+
+namespace qv::dm {
+
+// QVCOMX.DLL from the device module's own folder, the driver folder or the
+// system folder, always by full path; nullptr when none has it.
+HMODULE LoadPortDriver();
+
+class Win32Factory final : public PmFactory {
+ public:
+  std::unique_ptr<DeviceLink> CreateBinding() override;
+  std::unique_ptr<SessionHost> CreateHost() override;
+};
+
+}  // namespace qv::dm
