@@ -1,12 +1,27 @@
-// Speed of the band resampler against memcpy of the same bytes (the input
-// image), for the reductions the de-screening scans use. Run by hand.
+// Speed of the band resampler on page-sized images, for the reductions that
+// de-screened scans use, reported against memcpy of the same input bytes
+// measured in the same run (counter x_memcpy: resampling time over copying
+// time) and, when built with it, the independent library's resize of the same
+// image. Counter peak_bytes: the most memory the resampler held at once
+// (carries, kernel state and per-band work tables; the images are the
+// caller's). Run by hand, never as a test.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "band_resampler.h"
+#include "filter_memory.h"
+
+#ifdef QV_BENCH_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
 
 namespace {
 
@@ -16,67 +31,153 @@ struct Case {
   int inW, inH, outW, outH, bits;
 };
 
-// A letter-size page strip: 360 -> 300 dpi, 600 -> 300 dpi, 800 -> 200 dpi.
+// Letter-width page strips: 360 -> 300 dpi, 600 -> 300 dpi, 800 -> 200 dpi in
+// colour, and 360 -> 300 dpi in grey.
 const Case kCases[] = {
     {3060, 720, 2550, 600, 24}, {5100, 1200, 2550, 600, 24}, {6800, 800, 1700, 200, 24},
     {3060, 720, 2550, 600, 8},
 };
 
-void Resample(benchmark::State& state) {
-  const Case& c = kCases[state.range(0)];
-  qv::ScalingDescriptor g;
-  g.inWidth = c.inW;
-  g.inHeight = c.inH;
-  g.inBytesPerLine = Padded(c.inW, c.bits);
-  g.outWidth = c.outW;
-  g.outHeight = c.outH;
-  g.outBytesPerLine = Padded(c.outW, c.bits);
-  g.bitsPerPixel = static_cast<int16_t>(c.bits);
-  std::vector<uint8_t> in(static_cast<size_t>(g.inBytesPerLine) * c.inH);
-  std::vector<uint8_t> out(static_cast<size_t>(g.outBytesPerLine) * c.outH);
-  std::mt19937 rng(1);
-  for (auto& b : in) b = static_cast<uint8_t>(rng());
-  const int band = state.range(1);
-  for (auto _ : state) {
-    qv::BandResampler r(g, 4);
-    int32_t line = 0, outLine = 0;
-    while (line < c.inH) {
-      qv::ImageStrip src;
-      src.data = in.data() + static_cast<size_t>(line) * g.inBytesPerLine;
-      src.width = c.inW;
-      src.lines = band == 0 ? c.inH : std::min(band, c.inH - line);
-      src.bytesPerLine = static_cast<uint32_t>(g.inBytesPerLine);
-      src.bitsPerPixel = static_cast<int16_t>(c.bits);
-      qv::ImageStrip dst;
-      dst.data = out.data() + static_cast<size_t>(outLine) * g.outBytesPerLine;
-      if (r.Process(src, dst) != qv::kResampleOk) {
-        state.SkipWithError("resampler refused a band");
-        return;
-      }
-      line += src.lines;
-      outLine += dst.lines;
+// Counts the bytes the resampler holds through the allocation pair.
+class PeakMemory : public qv::ZeroedMemorySource {
+ public:
+  void* Alloc(size_t size) override {
+    void* p = std::calloc(size ? size : 1, 1);
+    if (p) {
+      sizes_[p] = size;
+      live_ += size;
+      peak_ = std::max(peak_, live_);
     }
-    benchmark::DoNotOptimize(out.data());
+    return p;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * in.size());
+  void Free(void* block) override {
+    live_ -= sizes_[block];
+    sizes_.erase(block);
+    std::free(block);
+  }
+  size_t peak() const { return peak_; }
+
+ private:
+  std::map<void*, size_t> sizes_;
+  size_t live_ = 0, peak_ = 0;
+};
+
+struct Images {
+  qv::ScalingDescriptor g;
+  std::vector<uint8_t> in, out;
+
+  explicit Images(const Case& c) {
+    g.inWidth = c.inW;
+    g.inHeight = c.inH;
+    g.inBytesPerLine = Padded(c.inW, c.bits);
+    g.outWidth = c.outW;
+    g.outHeight = c.outH;
+    g.outBytesPerLine = Padded(c.outW, c.bits);
+    g.bitsPerPixel = static_cast<int16_t>(c.bits);
+    qv::ScalingDescriptor copy;
+    copy = g;
+    g = copy;
+    in.resize(static_cast<size_t>(g.inBytesPerLine) * c.inH);
+    out.resize(static_cast<size_t>(g.outBytesPerLine) * c.outH);
+    std::mt19937 rng(1);
+    for (auto& b : in) b = static_cast<uint8_t>(rng());
+  }
+};
+
+// The best of a few copies of the input bytes, in seconds.
+double MemcpySeconds(const std::vector<uint8_t>& in) {
+  std::vector<uint8_t> copy(in.size());
+  double best = 1e9;
+  for (int i = 0; i < 20; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), in.data(), in.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+bool ResampleImage(Images& im, int band) {
+  const qv::ScalingDescriptor& g = im.g;
+  qv::BandResampler r(g, 4);
+  int32_t line = 0, outLine = 0;
+  while (line < g.inHeight) {
+    qv::ImageStrip src;
+    src.data = im.in.data() + static_cast<size_t>(line) * g.inBytesPerLine;
+    src.width = g.inWidth;
+    src.lines = band == 0 ? g.inHeight : std::min(band, g.inHeight - line);
+    src.bytesPerLine = static_cast<uint32_t>(g.inBytesPerLine);
+    src.bitsPerPixel = g.bitsPerPixel;
+    qv::ImageStrip dst;
+    dst.data = im.out.data() + static_cast<size_t>(outLine) * g.outBytesPerLine;
+    if (r.Process(src, dst) != qv::kResampleOk) return false;
+    line += src.lines;
+    outLine += dst.lines;
+  }
+  return true;
+}
+
+void Label(benchmark::State& state, const Case& c, const std::string& what) {
   state.SetLabel(std::to_string(c.inW) + "x" + std::to_string(c.inH) + " -> " +
                  std::to_string(c.outW) + "x" + std::to_string(c.outH) + " " +
-                 std::to_string(c.bits) + " bit" + (band ? " bands" : " whole"));
+                 std::to_string(c.bits) + " bit " + what);
 }
-BENCHMARK(Resample)->ArgsProduct({{0, 1, 2, 3}, {0, 64}})->Unit(benchmark::kMillisecond);
 
-void Memcpy(benchmark::State& state) {
+void Resample(benchmark::State& state) {
   const Case& c = kCases[state.range(0)];
-  const size_t bytes = static_cast<size_t>(Padded(c.inW, c.bits)) * c.inH;
-  std::vector<uint8_t> in(bytes, 1), out(bytes);
+  const int band = static_cast<int>(state.range(1));
+  Images im(c);
+  PeakMemory peak;
+  qv::ZeroedMemorySource* previous = qv::SetZeroedMemorySource(&peak);
+  double seconds = 0;
   for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), bytes);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!ResampleImage(im, band)) {
+      state.SkipWithError("resampler refused a band");
+      break;
+    }
+    benchmark::DoNotOptimize(im.out.data());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+  qv::SetZeroedMemorySource(previous);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * im.in.size());
+  if (state.iterations() > 0)
+    state.counters["x_memcpy"] = seconds / state.iterations() / MemcpySeconds(im.in);
+  state.counters["peak_bytes"] = static_cast<double>(peak.peak());
+  Label(state, c, band ? "bands of " + std::to_string(band) : "whole");
 }
-BENCHMARK(Memcpy)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Resample)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 64}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef QV_BENCH_OPENCV
+void OpenCvResize(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  const int interpolation = static_cast<int>(state.range(1));
+  Images im(c);
+  const int type = c.bits == 24 ? CV_8UC3 : CV_8UC1;
+  cv::Mat src(c.inH, c.inW, type, im.in.data(), static_cast<size_t>(im.g.inBytesPerLine));
+  cv::Mat dst(c.outH, c.outW, type, im.out.data(), static_cast<size_t>(im.g.outBytesPerLine));
+  cv::setNumThreads(1);
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    cv::resize(src, dst, dst.size(), 0, 0, interpolation);
+    benchmark::DoNotOptimize(im.out.data());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * im.in.size());
+  if (state.iterations() > 0)
+    state.counters["x_memcpy"] = seconds / state.iterations() / MemcpySeconds(im.in);
+  Label(state, c, interpolation == cv::INTER_CUBIC ? "cubic" : "area");
+}
+BENCHMARK(OpenCvResize)
+    ->ArgsProduct({{0, 1, 2, 3}, {cv::INTER_CUBIC, cv::INTER_AREA}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 
 }  // namespace
 
