@@ -1,0 +1,69 @@
+#include "test_install.h"
+
+#include <cstring>
+
+#include "driver_folder.h"
+
+namespace qv {
+namespace test {
+
+std::string BinFolder() {
+  char path[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of('\\'));
+}
+
+bool InstallDriverFolder(bool withDeviceModule) {
+  CreateDirectoryA((WindowsFolder() + "\\TWAIN_32").c_str(), nullptr);
+  CreateDirectoryA(DriverFolder().c_str(), nullptr);
+  if (!CopyFileA((BinFolder() + "\\QVSRCE.DS").c_str(), DriverFile("QVSRCE.DS").c_str(), FALSE)) {
+    return false;
+  }
+  if (!withDeviceModule) {
+    DeleteFileA(DriverFile("QVDEVM.DLL").c_str());
+    return !FileExists(DriverFile("QVDEVM.DLL"));
+  }
+  return CopyFileA((BinFolder() + "\\QVDEVMT.DLL").c_str(), DriverFile("QVDEVM.DLL").c_str(),
+                   FALSE) != 0;
+}
+
+SourceManager::SourceManager() {
+  app_.Version.MajorNum = 1;
+  app_.Version.Language = TWLG_USA;
+  app_.Version.Country = TWCY_USA;
+  std::strcpy(app_.Version.Info, "test");
+  app_.ProtocolMajor = 1;
+  app_.ProtocolMinor = 7;
+  app_.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  std::strcpy(app_.Manufacturer, "test");
+  std::strcpy(app_.ProductFamily, "test");
+  std::strcpy(app_.ProductName, "data source test");
+  module_ = LoadLibraryA("TWAIN_32.DLL");
+  if (!module_) return;
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(module_, path, MAX_PATH);
+  path_ = path;
+  if (lstrcmpiA(path_.c_str(), (BinFolder() + "\\TWAIN_32.DLL").c_str()) != 0) return;
+  entry_ = reinterpret_cast<DSMENTRYPROC>(
+      reinterpret_cast<void*>(GetProcAddress(module_, "DSM_Entry")));
+}
+
+SourceManager::~SourceManager() {
+  if (module_) FreeLibrary(module_);
+}
+
+TW_UINT16 SourceManager::ManagerStatus() {
+  TW_STATUS s{0xFFFF, 0};
+  entry_(&app_, nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &s);
+  return s.ConditionCode;
+}
+
+TW_UINT16 SourceManager::SourceStatus(TW_IDENTITY* source) {
+  TW_STATUS s{0xFFFF, 0};
+  entry_(&app_, source, DG_CONTROL, DAT_STATUS, MSG_GET, &s);
+  return s.ConditionCode;
+}
+
+}  // namespace test
+}  // namespace qv
