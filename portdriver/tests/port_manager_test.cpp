@@ -121,6 +121,22 @@ TEST_F(Manager, DDOpenRebuildsAfterDriverChanged) {
   EXPECT_EQ(loader.live, 1);
 }
 
+TEST_F(Manager, DDOpenRebuildsForTheSelectedType) {
+  os.Set(1, 4, 10);  // Windows 98
+  Store(1, "1");
+  auto m = Make();
+  m->Select(4, 0);  // the QVBID32 transport stays until DDDriverChanged
+  EXPECT_EQ(Descrip(*m, 0), "Port 3BC");
+  m->DriverChanged();
+  ASSERT_EQ(m->Open(0), kScanOk);
+  EXPECT_EQ(Descrip(*m, 0), "LPT0");
+  EXPECT_TRUE(device().bidiOpens.empty());
+  // The stored DriverID belonged to type 1: the new transport starts on LPT1.
+  EXPECT_EQ(device().openNames, (std::vector<std::string>{"LPT1"}));
+  // The lock was not in use at DDInit and is not taken now.
+  EXPECT_TRUE(locks.waits.empty());
+}
+
 TEST_F(Manager, OpenModeReachesTheScanIoLibrary) {
   Store(4, "1");
   auto m = Make(1);
