@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "exposure_analysis.h"
+#include "fix32.h"
 #include "tone_curves.h"
 
 namespace qv {
@@ -62,8 +63,7 @@ int AutoToneTables(const AutoToneRequest* request, const AutoToneSources& source
   }
 
   const float displayBasis = request->displayBasis != 0 ? 1.8f : 1.0f;
-  // TWAIN's fixed point: Whole + Frac / 65536.
-  float screenGamma = request->screenGamma.Whole + request->screenGamma.Frac / 65536.0f;
+  float screenGamma = Fix32ToFloat(request->screenGamma);
   if (screenGamma == 0.0f) screenGamma = ScreenGamma(*sources.files, sources.windowsFolder);
 
   ExposureRegion region;

@@ -27,6 +27,22 @@ uint8_t ToSample(int32_t sum) {
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// Position index x source / target and the entry for its remainder: the
+// cubic phase when enlarging (or, across a line, at equal size), else the
+// reduction band of the table with its phase in sixteenths.
+ResamplePlanStep PlanStep(int32_t index, int64_t source, int64_t target, bool cubic) {
+  const int64_t s = static_cast<int64_t>(index) * source;
+  ResamplePlanStep step;
+  step.position = static_cast<int32_t>(s / target);
+  if (cubic) {
+    step.entry = kCubicPhaseBase + Phase(s % target, target, 64);
+  } else {
+    const int32_t base = ReductionBase(source, target);
+    step.entry = base == kReduceAverage ? base : base + Phase(s % target, target, 16);
+  }
+  return step;
+}
+
 // Output column plan of one call: the byte offsets of the four taps and
 // their weights.
 struct ColumnTaps {
@@ -67,26 +83,6 @@ void MakeRows(ResampleState& state, int32_t inWidth, const uint8_t* const* rows,
       }
     }
   }
-}
-
-}  // namespace
-
-namespace {
-
-// Position index x source / target and the entry for its remainder: the
-// cubic phase when enlarging (or, across a line, at equal size), else the
-// reduction band of the table with its phase in sixteenths.
-ResamplePlanStep PlanStep(int32_t index, int64_t source, int64_t target, bool cubic) {
-  const int64_t s = static_cast<int64_t>(index) * source;
-  ResamplePlanStep step;
-  step.position = static_cast<int32_t>(s / target);
-  if (cubic) {
-    step.entry = kCubicPhaseBase + Phase(s % target, target, 64);
-  } else {
-    const int32_t base = ReductionBase(source, target);
-    step.entry = base == kReduceAverage ? base : base + Phase(s % target, target, 16);
-  }
-  return step;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ini_store.h"
 #include "test_support.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 uint8_t Level(double v) { return static_cast<uint8_t>(std::fmin(std::fmax(v, 0.0), 255.0) + 0.5); }
 
 TEST(PostFitPoints, DefaultsAndIniLevels) {
-  qv_test::MapIni ini;
+  qv::FakeIniStore ini;
   qv::PostFitPoint p[5];
   qv::ReadPostFitPoints(ini, p);
   const int x[5] = {8, 64, 128, 192, 245}, y[5] = {8, 83, 154, 207, 245};

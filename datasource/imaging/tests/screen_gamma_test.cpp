@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -73,6 +74,31 @@ TEST(ScreenGamma, MissingOrShortFileGivesOne) {
   qv::FakeFileOpener files;
   files.Put(kPath, noMatrix);
   EXPECT_NEAR(qv::ScreenGamma(files, kWindows), 1.3f, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StdioFileOpener, SeeksAndReadsARealFile) {
+  const std::string path = testing::TempDir() + "qv_stdio_file_test.bin";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+  std::fwrite(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+
+  qv::StdioFileOpener files;
+  EXPECT_EQ(files.OpenForReading(path + ".missing"), nullptr);
+  std::unique_ptr<qv::InputFile> file = files.OpenForReading(path);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->Seek(4));
+  uint8_t buf[4] = {};
+  EXPECT_EQ(file->Read(buf, sizeof buf), 2u);  // short at the end
+  EXPECT_EQ(buf[0], 5);
+  EXPECT_EQ(buf[1], 6);
+  file.reset();
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,48 +1,15 @@
-// Small stand-ins shared by the exposure tests: an INI store in memory and a
-// 24-bit bottom-up DIB built from its top row down.
+// Small stand-ins shared by the exposure tests: a 24-bit bottom-up DIB built
+// from its top row down, the analysis in one call and a reference spline.
 #pragma once
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "exposure_analysis.h"
-#include "ini_store.h"
 
 namespace qv_test {
-
-class MapIni : public qv::IniStore {
- public:
-  void Set(const std::string& section, const std::string& key, const std::string& value) {
-    values_[Lower(section) + "\n" + Lower(key)] = value;
-  }
-  size_t GetString(const char* section, const char* key, const char* def, char* buf,
-                   size_t size) override {
-    if (size == 0) return 0;
-    auto it = values_.find(Lower(section) + "\n" + Lower(key));
-    const std::string v = it == values_.end() ? def : it->second;
-    const size_t n = v.size() < size - 1 ? v.size() : size - 1;
-    v.copy(buf, n);
-    buf[n] = 0;
-    return n;
-  }
-  int GetInt(const char* section, const char* key, int def) override {
-    auto it = values_.find(Lower(section) + "\n" + Lower(key));
-    if (it == values_.end() || it->second.empty()) return def;
-    return std::atoi(it->second.c_str());
-  }
-
- private:
-  static std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  }
-  std::map<std::string, std::string> values_;
-};
 
 struct Rgb {
   uint8_t r, g, b;

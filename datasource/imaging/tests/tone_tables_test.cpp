@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ini_store.h"
 #include "test_support.h"
 
 namespace {
@@ -116,7 +117,7 @@ class AutoToneTablesTest : public testing::Test {
   }
 
   qv::FakeGlobalMemory memory_;
-  qv_test::MapIni ini_;
+  qv::FakeIniStore ini_;
   qv::FakeFileOpener files_;
   qv::AutoToneSources sources_;
   std::vector<qv::MemHandle> handles_;
