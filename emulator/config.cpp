@@ -49,7 +49,8 @@ bool ParseFault(const std::string& v, Fault* f) {
       {"wrongack", FaultKind::kWrongAck}, {"noreply", FaultKind::kNoReply},
       {"short", FaultKind::kShortReply},  {"long", FaultKind::kLongReply},
       {"badblock", FaultKind::kBadBlockSize}, {"errorbyte", FaultKind::kErrorByte},
-      {"jam", FaultKind::kJam},           {"garbage", FaultKind::kGarbage}};
+      {"jam", FaultKind::kJam},           {"garbage", FaultKind::kGarbage},
+      {"notready", FaultKind::kNotReady}};
   bool known = false;
   for (const auto& k : kKinds)
     if (kind == k.name) {

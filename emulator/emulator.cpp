@@ -88,12 +88,14 @@ void Emulator::Reply(const std::string& command, std::vector<uint8_t> bytes, boo
         if (bytes.size() >= 6) Put32(&bytes, 2, f->value);
         break;
       case FaultKind::kJam:
+        // The jam shows in the next status; a data block fails with it.
         jammed_ = true;
-        if (!bytes.empty()) bytes.back() = 0x80;  // a data block's error byte
+        if (command == "block" && !bytes.empty()) bytes.back() = 0x80;
         break;
       case FaultKind::kErrorByte:
         if (!bytes.empty()) bytes.back() = 0x80;
         break;
+      case FaultKind::kNotReady: break;  // decided by StartScan
     }
   }
   if (acked) *acked = bytes.size() == 1 && bytes[0] == kAck;
@@ -308,8 +310,10 @@ void Emulator::StartScan() {
   r[0] = kStx;
   const uint8_t* p = state_.parameters;
   bool feederScan = p[26] >= 1 && config_.optionUnit != OptionUnitKind::kFilmAdapter;
+  const Fault* f = MatchFault("FS G", counts_["FS G"]);
   bool ready = state_.parametersSent && warmPollsLeft_ == 0 && !config_.notReady &&
-               !config_.copying && !jammed_ && (!feederScan || state_.sheetLoaded);
+               !config_.copying && !jammed_ && (!feederScan || state_.sheetLoaded) &&
+               !(f && f->kind == FaultKind::kNotReady);
   EndScan();
   if (!ready) {
     r[1] = 0x80;

@@ -20,8 +20,9 @@ enum class FaultKind {
   kLongReply,     // `amount` extra bytes 0xEE follow the reply (default 1)
   kBadBlockSize,  // the start reply announces `value` bytes per full block
   kErrorByte,     // the data block's error byte is 0x80
-  kJam,           // paper jam: the status reports it and the block fails
+  kJam,           // paper jam: later status replies report it; a block fails
   kGarbage,       // every reply byte is replaced by `value`
+  kNotReady,      // the start reply reports not ready (FS G only)
 };
 
 // Where a fault strikes. `command` names a command as the log does ("ESC @",
@@ -73,7 +74,7 @@ EmulatorConfig DefaultEmulatorConfig();
 // Reads a key=value text file over the defaults ('#' starts a comment).
 // Keys are the field names above; faults as "fault=<kind> <command> <occurrence>
 // [value]" with kind one of wrongack, noreply, short, long, badblock, errorbyte,
-// jam, garbage.
+// jam, garbage, notready.
 bool LoadEmulatorConfig(const std::string& path, EmulatorConfig* out, std::string* error);
 
 // One host write and the reply bytes it produced.
