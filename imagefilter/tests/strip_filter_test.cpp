@@ -98,17 +98,32 @@ TEST(StripFilter, NarrowLinesMatchReference) {
     }
 }
 
-TEST(StripFilter, ThreePixelGreyLineUnderFiveByFiveKeepsOnlyItsMiddle) {
-  const TestImage image = RandomImage(3, 8, 1, 5);
-  const StripRun run = RunStrips(image, {8}, FilterMode::Smoothing, 9, 0, 0);
-  ASSERT_EQ(kFilterOk, run.status);
-  int outerChanged = 0;
-  for (int y = 0; y < 8; ++y) {
-    EXPECT_EQ(image.Line(y)[1], run.image.Line(y)[1]) << "line " << y;
-    outerChanged += image.Line(y)[0] != run.image.Line(y)[0];
-    outerChanged += image.Line(y)[2] != run.image.Line(y)[2];
+// Which columns of a narrow line are filtered ('f') and which copied ('-').
+TEST(StripFilter, NarrowLinesCopyThePixelsNearBothEdges) {
+  const struct {
+    int width, pixelBytes, radius;
+    const char* columns;
+  } cases[] = {{3, 1, 9, "f-f"},       // 5 x 5
+               {5, 1, 22, "f---f"},    // 9 x 9
+               {4, 3, 22, "----"},     // 9 x 9, colour
+               {4, 3, 9, "ffff"}};     // 5 x 5, colour
+  for (const auto& c : cases) {
+    const TestImage image = RandomImage(c.width, 10, c.pixelBytes, c.width + c.radius);
+    const StripRun run = RunStrips(image, {10}, FilterMode::Smoothing, c.radius, 0, 0);
+    ASSERT_EQ(kFilterOk, run.status);
+    for (int x = 0; x < c.width; ++x) {
+      int changed = 0;
+      for (int y = 0; y < 10; ++y)
+        for (int ch = 0; ch < c.pixelBytes; ++ch) {
+          const int i = x * c.pixelBytes + ch;
+          changed += image.Line(y)[i] != run.image.Line(y)[i];
+        }
+      if (c.columns[x] == '-')
+        EXPECT_EQ(0, changed) << "width " << c.width << " column " << x;
+      else
+        EXPECT_GT(changed, 5) << "width " << c.width << " column " << x;
+    }
   }
-  EXPECT_GT(outerChanged, 8);
 }
 
 TEST(StripFilter, FirstStripOfTwoMarginsPlusOneLines) {
