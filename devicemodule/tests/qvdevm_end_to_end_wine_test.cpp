@@ -1,0 +1,194 @@
+// QVDEVM.DLL end to end under Wine: the real QVCOMX.DLL over the QVSCANIO
+// parallel-port stand-in and its emulated scanner.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator.h"
+#include "pm_interface.h"
+#include "scan_error.h"
+
+namespace {
+
+const char kKey[] = "Software\\ORVEX\\ORVEX Quiral Scan FB";
+
+std::string ExeFolder() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of("\\/"));
+}
+
+std::string DriverFolder() {
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  return std::string(windows) + "\\TWAIN_32\\QVDRVFB";
+}
+
+void SetDriverType(DWORD type) {
+  HKEY h;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(h, "DriverType", 0, REG_DWORD, reinterpret_cast<BYTE*>(&type), sizeof type);
+  RegCloseKey(h);
+}
+
+template <typename T>
+T Bind(HMODULE m, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+// The module's exports, bound from the build's QVDEVM.DLL.
+struct Pm {
+  Pm() {
+    dll = LoadLibraryA((ExeFolder() + "\\QVDEVM.DLL").c_str());
+    if (!dll) return;
+    Open = Bind<decltype(Open)>(dll, "PMOpenScanner");
+    Close = Bind<decltype(Close)>(dll, "PMCloseScanner");
+    Error = Bind<decltype(Error)>(dll, "PMGetScanError");
+    Name = Bind<decltype(Name)>(dll, "PMGetScannerName");
+    Init = Bind<decltype(Init)>(dll, "PMInitAcquire");
+    Acquire = Bind<decltype(Acquire)>(dll, "PMAcquireImage");
+  }
+  ~Pm() {
+    if (dll) FreeLibrary(dll);
+  }
+  HMODULE dll = nullptr;
+  int(WINAPI* Open)(qv::ScanRecord*) = nullptr;
+  void(WINAPI* Close)() = nullptr;
+  int(WINAPI* Error)() = nullptr;
+  int(WINAPI* Name)(char*) = nullptr;
+  void(WINAPI* Init)(int, qv::AcquireProgressProc, qv::InitAcquireResult*) = nullptr;
+  void(WINAPI* Acquire)(uint8_t*, uint32_t, qv::AcquireResult*) = nullptr;
+};
+
+// The stand-in reads its configuration through the C library's environment,
+// which SetEnvironmentVariable does not reach.
+void SetConfigVariable(const std::string& path) {
+  std::string assignment = "QV_EMULATOR_CONFIG=" + path;
+  _putenv(assignment.c_str());
+}
+
+bool PortDriverLoaded() { return GetModuleHandleA("QVCOMX.DLL") != nullptr; }
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    CreateDirectoryA((std::string(windows) + "\\TWAIN_32").c_str(), nullptr);
+    CreateDirectoryA(DriverFolder().c_str(), nullptr);
+    // The port driver finds the parallel library in the driver folder.
+    CopyFileA((ExeFolder() + "\\QVSCANIO.DLL").c_str(), (DriverFolder() + "\\QVSCANIO.DLL").c_str(),
+              FALSE);
+  }
+  void SetUp() override {
+    SetDriverType(4);  // the QVSCANIO parallel transport
+    SetConfigVariable("");
+  }
+  void TearDown() override { SetConfigVariable(""); }
+
+  // An emulator configuration for the next load of the stand-in.
+  void UseConfig(const std::string& text) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string path = std::string(temp) + "qvdevm_e2e_emulator.cfg";
+    std::ofstream(path) << text;
+    SetConfigVariable(path);
+  }
+};
+
+TEST_F(EndToEnd, OpenFillsTheRecordAndAScanArrives) {
+  Pm pm;
+  ASSERT_NE(pm.dll, nullptr);
+  auto record = std::make_unique<qv::ScanRecord>();
+  std::memset(record.get(), 0, sizeof(qv::ScanRecord));
+  ASSERT_EQ(pm.Open(record.get()), TRUE) << "error " << pm.Error();
+  EXPECT_TRUE(PortDriverLoaded());
+  EXPECT_EQ(record->commandLevel, 7);
+  EXPECT_STREQ(record->commandLevelText, "B7");
+  EXPECT_STREQ(record->modelCodeName, "VORLAN");
+  EXPECT_EQ(record->optionUnit, 2);
+  EXPECT_EQ(record->flatbedMaxWidth, 850);   // 3400 pixels at 400 dpi
+  EXPECT_EQ(record->flatbedMaxHeight, 1170);  // 4680
+  EXPECT_EQ(record->resolutionCount, 3);
+  char name[17];
+  EXPECT_EQ(pm.Name(name), 1);
+  EXPECT_STREQ(name, "Quiral Scan 4100");
+
+  // A grey strip 40 x 6 at (16, 8), rows top-down.
+  record->imageMode = 2;
+  record->mono = 1;
+  record->devicePixelWidth = 40;
+  record->devicePixelLines = 6;
+  record->devicePixelX = 16;
+  record->devicePixelY = 8;
+  record->xResolution = record->yResolution = 400;
+  record->xScale = record->yScale = 100;
+  record->gamma = 220;
+  record->threshold = -1;
+  qv::InitAcquireResult init;
+  pm.Init(qv::kAcquireMemory, nullptr, &init);
+  ASSERT_EQ(init.status, 1u);
+  ASSERT_EQ(init.bytesPerRow, 40u);
+  std::vector<uint8_t> image(40 * 6);
+  qv::AcquireResult out;
+  pm.Acquire(image.data(), static_cast<uint32_t>(image.size()), &out);
+  ASSERT_EQ(out.status, 1u) << "error " << pm.Error();
+  EXPECT_EQ(out.endOfImage, 1u);
+  EXPECT_EQ(out.rows, 6u);
+  for (uint32_t j = 0; j < 6; ++j)
+    for (uint32_t i = 0; i < 40; ++i)
+      ASSERT_EQ(image[j * 40 + i], qv::emu::PatternSample(16 + i, 8 + j, 3)) << i << "," << j;
+
+  pm.Close();
+  EXPECT_FALSE(PortDriverLoaded());
+  pm.Close();
+}
+
+TEST_F(EndToEnd, PrintingInProgressGives37) {
+  UseConfig("printing=1\n");
+  Pm pm;
+  auto record = std::make_unique<qv::ScanRecord>();
+  std::memset(record.get(), 0, sizeof(qv::ScanRecord));
+  EXPECT_EQ(pm.Open(record.get()), FALSE);
+  EXPECT_EQ(pm.Error(), qv::kErrPrinting);
+  EXPECT_EQ(record->commandLevel, 0);
+  pm.Close();
+  EXPECT_FALSE(PortDriverLoaded());
+}
+
+TEST_F(EndToEnd, PortDriverNotReadyFailsAndCloseUnloadsIt) {
+  SetDriverType(2);  // no scanner type selected
+  Pm pm;
+  auto record = std::make_unique<qv::ScanRecord>();
+  std::memset(record.get(), 0, sizeof(qv::ScanRecord));
+  EXPECT_EQ(pm.Open(record.get()), FALSE);
+  EXPECT_EQ(pm.Error(), qv::kErrNotReady);
+  EXPECT_TRUE(PortDriverLoaded());  // the binding stays until the close
+  pm.Close();
+  EXPECT_FALSE(PortDriverLoaded());
+}
+
+TEST_F(EndToEnd, UnsupportedScannerFailsWith10AndReopens) {
+  UseConfig("commandLevel=C7\n");
+  Pm pm;
+  auto record = std::make_unique<qv::ScanRecord>();
+  std::memset(record.get(), 0, sizeof(qv::ScanRecord));
+  EXPECT_EQ(pm.Open(record.get()), FALSE);
+  EXPECT_EQ(pm.Error(), qv::kErrModelUnsupported);
+  pm.Close();
+  SetConfigVariable("");
+  EXPECT_EQ(pm.Open(record.get()), TRUE);
+  pm.Close();
+}
+
+}  // namespace
