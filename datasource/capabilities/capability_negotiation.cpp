@@ -59,7 +59,17 @@ class Negotiation {
       : caps_(*ctx.caps), rec_(*ctx.record), mem_(*ctx.memory), dev_(ctx.device),
         cap_(cap), cc_(cc) {}
 
-  TW_UINT16 Run(TW_UINT16 msg);
+  using Step = TW_UINT16 (Negotiation::*)();
+  static Step StepFor(TW_UINT16 msg);
+  // Finds the member of the capability and runs one step on it.
+  TW_UINT16 Run(Step step);
+
+  TW_UINT16 GetSpecial();
+  TW_UINT16 GetCurrent() { return GetOne(true); }
+  TW_UINT16 GetDefault() { return GetOne(false); }
+  TW_UINT16 Reset();
+  TW_UINT16 SetChecked();
+  TW_UINT16 Frames();
 
  private:
   TW_UINT16 Fail(TW_UINT16 code) {
@@ -68,12 +78,8 @@ class Negotiation {
   }
   TW_UINT16 MemberResult(TW_UINT16 rc) { return rc == TWRC_SUCCESS ? rc : Fail(TWCC_LOWMEMORY); }
 
-  TW_UINT16 GetSpecial();
   TW_UINT16 GetOne(bool current);
-  TW_UINT16 Reset();
-  TW_UINT16 SetChecked();
   TW_UINT16 CheckValue();
-  TW_UINT16 Frames();
   TW_UINT16 AfterSet();
 
   TW_UINT16 AnswerOneValue(TW_UINT16 itemType, uint32_t item);
@@ -460,30 +466,27 @@ TW_UINT16 Negotiation::SetChecked() {
   return AfterSet();
 }
 
-TW_UINT16 Negotiation::Run(TW_UINT16 msg) {
-  FoundCap found = caps_.Find(cap_->Cap, rec_.commandLevel);
-  if (!found.found()) return Fail(TWCC_BADCAP);
-  member_ = found.member;  // null for ICAP_FRAMES, which never reaches a member
+Negotiation::Step Negotiation::StepFor(TW_UINT16 msg) {
   switch (msg) {
-    case MSG_GET:
-      return GetSpecial();
-    case MSG_GETCURRENT:
-      return GetOne(true);
-    case MSG_GETDEFAULT:
-      return GetOne(false);
-    case MSG_SET:
-      return SetChecked();
-    case MSG_RESET:
-      return Reset();
-    default:
-      return Fail(TWCC_BADPROTOCOL);
+    case MSG_GET: return &Negotiation::GetSpecial;
+    case MSG_GETCURRENT: return &Negotiation::GetCurrent;
+    case MSG_GETDEFAULT: return &Negotiation::GetDefault;
+    case MSG_SET: return &Negotiation::SetChecked;
+    case MSG_RESET: return &Negotiation::Reset;
+    default: return nullptr;  // MSG_GETFIRST, MSG_GETNEXT, MSG_QUERYSUPPORT...
   }
 }
 
-}  // namespace
+TW_UINT16 Negotiation::Run(Step step) {
+  FoundCap found = caps_.Find(cap_->Cap, rec_.commandLevel);
+  if (!found.found()) return Fail(TWCC_BADCAP);
+  member_ = found.member;  // null for ICAP_FRAMES, which never reaches a member
+  if (step == nullptr) return Fail(TWCC_BADPROTOCOL);
+  return (this->*step)();
+}
 
-TW_UINT16 NegotiateCapability(NegotiationContext& ctx, TW_UINT16 msg, TW_CAPABILITY* cap,
-                              TW_UINT16* conditionCode) {
+TW_UINT16 Negotiate(NegotiationContext& ctx, TW_CAPABILITY* cap, TW_UINT16* conditionCode,
+                    Negotiation::Step step) {
   TW_UINT16 ignored = 0;
   if (conditionCode == nullptr) conditionCode = &ignored;
   if (ctx.caps == nullptr || ctx.memory == nullptr) {
@@ -500,7 +503,40 @@ TW_UINT16 NegotiateCapability(NegotiationContext& ctx, TW_UINT16 msg, TW_CAPABIL
     *conditionCode = TWCC_SEQERROR;
     return TWRC_FAILURE;
   }
-  return Negotiation(ctx, cap, conditionCode).Run(msg);
+  return Negotiation(ctx, cap, conditionCode).Run(step);
+}
+
+}  // namespace
+
+TW_UINT16 NegotiateCapability(NegotiationContext& ctx, TW_UINT16 msg, TW_CAPABILITY* cap,
+                              TW_UINT16* conditionCode) {
+  return Negotiate(ctx, cap, conditionCode, Negotiation::StepFor(msg));
+}
+
+namespace {
+NegotiationContext WithSet(const NegotiationContext& ctx, CapabilitySet* caps) {
+  NegotiationContext c = ctx;
+  c.caps = caps;
+  return c;
+}
+}  // namespace
+
+TW_UINT16 CapabilitySet::GetSpecial(const NegotiationContext& ctx, TW_CAPABILITY* cap,
+                                    TW_UINT16* conditionCode) {
+  NegotiationContext c = WithSet(ctx, this);
+  return Negotiate(c, cap, conditionCode, &Negotiation::GetSpecial);
+}
+
+TW_UINT16 CapabilitySet::SetChecked(const NegotiationContext& ctx, TW_CAPABILITY* cap,
+                                    TW_UINT16* conditionCode) {
+  NegotiationContext c = WithSet(ctx, this);
+  return Negotiate(c, cap, conditionCode, &Negotiation::SetChecked);
+}
+
+TW_UINT16 CapabilitySet::Frames(const NegotiationContext& ctx, TW_CAPABILITY* cap,
+                                TW_UINT16* conditionCode) {
+  NegotiationContext c = WithSet(ctx, this);
+  return Negotiate(c, cap, conditionCode, &Negotiation::Frames);
 }
 
 }  // namespace qv

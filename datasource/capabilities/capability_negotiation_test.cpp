@@ -518,3 +518,32 @@ TEST_F(Negotiation, CloseAndOpenAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pieces the set offers on their own behave as through the dispatch.
+TEST_F(Negotiation, PiecesOfTheSet) {
+  Bytes frame;
+  qv::test::Append16(frame, TWTY_FRAME);
+  for (uint32_t v : {0u, 0u, Fix(1, 0), Fix(9, 0)}) qv::test::Append32(frame, v);
+  cap = {ICAP_FRAMES, TWON_ONEVALUE, qv::test::Put(mem, frame)};
+  EXPECT_EQ(caps.Frames(ctx, &cap, &cc), TWRC_SUCCESS);
+  EXPECT_EQ(caps.frame.Bottom.Whole, 9);
+  mem.Free(qv::ToMemHandle(cap.hContainer));
+
+  Bytes gamma = qv::test::OneValue(TWTY_FIX32, Fix(4, 0));
+  cap = {ICAP_GAMMA, TWON_ONEVALUE, qv::test::Put(mem, gamma)};
+  EXPECT_EQ(caps.SetChecked(ctx, &cap, &cc), TWRC_FAILURE);
+  EXPECT_EQ(cc, TWCC_BADVALUE);
+  mem.Free(qv::ToMemHandle(cap.hContainer));
+
+  cap = {ICAP_GAMMA, 0, nullptr};
+  EXPECT_EQ(caps.GetSpecial(ctx, &cap, &cc), TWRC_SUCCESS);
+  EXPECT_EQ(cap.ConType, TWON_RANGE);
+  Answer();
+  ctx.record = nullptr;
+  EXPECT_EQ(caps.GetSpecial(ctx, &cap, &cc), TWRC_FAILURE);
+  EXPECT_EQ(cc, TWCC_SEQERROR);
+}
+
+}  // namespace

@@ -19,6 +19,8 @@
 
 namespace qv {
 
+struct NegotiationContext;  // capability_negotiation.h
+
 // Custom capabilities of this source.
 enum : TW_UINT16 {
   QVCAP_CUSTOM8001 = 0x8001,        // read-only TWTY_UINT16 257
@@ -80,6 +82,18 @@ class CapabilitySet {
   // Device image mode of the current pixel type (0, 2 or 5); fixes the
   // current bit depth to match (1 for black and white where offered, else 8).
   int32_t ImageMode();
+
+  // Pieces of DAT_CAPABILITY (capability_negotiation.cpp), for callers that
+  // need one of them alone; NegotiateCapability routes every message. The
+  // context's record must be set. MSG_GET answers with ranges, unit
+  // conversions and device probes:
+  TW_UINT16 GetSpecial(const NegotiationContext& ctx, TW_CAPABILITY* cap,
+                       TW_UINT16* conditionCode);
+  // MSG_SET with its range and consistency checks and its effects:
+  TW_UINT16 SetChecked(const NegotiationContext& ctx, TW_CAPABILITY* cap,
+                       TW_UINT16* conditionCode);
+  // MSG_SET of ICAP_FRAMES in the current units:
+  TW_UINT16 Frames(const NegotiationContext& ctx, TW_CAPABILITY* cap, TW_UINT16* conditionCode);
 
   // ---- members, in the shared layout order ----
   TW_FRAME frame;              // ICAP_FRAMES, inches
