@@ -98,6 +98,9 @@ class Negotiation {
   int64_t ToUnits(int32_t inchHundredths, bool horizontal) const;
   bool FromUnits(int32_t h, bool horizontal, int64_t* inchHundredths) const;
   void SelectSource(bool option);
+  // For CAP_FEEDERENABLED and ICAP_LIGHTPATH: whether the member selects
+  // the option unit; false for every other capability.
+  bool SourceSelected() const;
   bool ReadOneValue(TW_UINT16 itemType, uint32_t* item);
 
   CapabilitySet& caps_;
@@ -306,7 +309,11 @@ TW_UINT16 Negotiation::Reset() {
   }
   // What the device reports or fixes has no other value to return to.
   if (IsReadOnly(cap_->Cap, rec_)) return TWRC_SUCCESS;
+  // Returning to the flatbed (or to the document feeder) selects that
+  // source's area in the record, as a set does.
+  const bool wasOption = SourceSelected();
   member_->Reset();
+  if (SourceSelected() != wasOption) SelectSource(!wasOption);
   return TWRC_SUCCESS;
 }
 
@@ -417,13 +424,17 @@ void Negotiation::SelectSource(bool option) {
   caps_.SetPhysicalSize(rec_.frameWidth, rec_.frameHeight);  // also the whole-area frame
 }
 
+bool Negotiation::SourceSelected() const {
+  if (cap_->Cap == CAP_FEEDERENABLED) return caps_.feederEnabled.IsTrue();
+  if (cap_->Cap == ICAP_LIGHTPATH) return caps_.lightPath.CurrentItem16() != 0;
+  return false;
+}
+
 TW_UINT16 Negotiation::AfterSet() {
   switch (cap_->Cap) {
     case CAP_FEEDERENABLED:
-      SelectSource(caps_.feederEnabled.IsTrue());
-      break;
     case ICAP_LIGHTPATH:
-      SelectSource(caps_.lightPath.CurrentItem16() != 0);
+      SelectSource(SourceSelected());
       break;
     case CAP_CLEARPAGE:
       if (caps_.clearPage.IsTrue()) {

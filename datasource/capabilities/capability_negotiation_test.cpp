@@ -435,9 +435,20 @@ TEST_F(Negotiation, DocumentFeederSelectsItsArea) {
   dev.status = 0;
   EXPECT_EQ(Current(CAP_FEEDERLOADED), 1u);  // GETCURRENT probes too
 
+  // A reset returns to the flatbed as a set of FALSE does.
+  EXPECT_EQ(Send(MSG_RESET, CAP_FEEDERENABLED), TWRC_SUCCESS);
+  EXPECT_EQ(+rec.documentSource, 0);
+  EXPECT_EQ(+rec.feederMode, 0);
+  EXPECT_EQ(+rec.frameHeight, 1170);
+  EXPECT_EQ(Current(ICAP_PHYSICALHEIGHT), Fix(11, 45875));  // 11.70
+  EXPECT_EQ(Set(CAP_FEEDERENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);
   EXPECT_EQ(Set(CAP_FEEDERENABLED, TWTY_BOOL, 0), TWRC_SUCCESS);
   EXPECT_EQ(+rec.documentSource, 0);
   EXPECT_EQ(+rec.frameHeight, 1170);
+  // A reset that changes nothing keeps the frame chosen.
+  caps.frame.Right = {2, 0};
+  EXPECT_EQ(Send(MSG_RESET, CAP_FEEDERENABLED), TWRC_SUCCESS);
+  EXPECT_EQ(caps.frame.Right.Whole, 2);
   dev.statusQueries.clear();
   EXPECT_EQ(Send(MSG_GET, CAP_FEEDERLOADED), TWRC_SUCCESS);
   EXPECT_EQ(AnswerU32(2), 0u);
