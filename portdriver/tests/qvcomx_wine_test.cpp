@@ -356,4 +356,28 @@ TEST_F(PortDriver, MissingTransportLibraryGivesCode2) {
   }
 }
 
+TEST_F(PortDriver, EmulatorConfigurationReachesTheScanIoOpen) {
+  char dir[MAX_PATH], cfg[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  GetTempFileNameA(dir, "qve", 0, cfg);
+  HANDLE f = CreateFileA(cfg, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const char text[] = "printing=1\n";
+  DWORD written = 0;
+  WriteFile(f, text, sizeof text - 1, &written, nullptr);
+  CloseHandle(f);
+  const std::string missing = std::string(dir) + "qv_no_such_config.txt";
+  // A printing scanner keeps the port busy (37); a configuration that
+  // cannot be read leaves no scanner on any port (38).
+  const std::pair<const char*, int> cases[] = {{cfg, 37}, {missing.c_str(), 38}};
+  SetDword("DriverType", 4);
+  for (const auto& c : cases) {
+    SetEnvironmentVariableA("QV_EMULATOR_CONFIG", c.first);
+    Dd dd;
+    InitFromRegistry(dd);
+    EXPECT_EQ(dd.Open(0), c.second) << c.first;
+  }
+  SetEnvironmentVariableA("QV_EMULATOR_CONFIG", nullptr);
+  DeleteFileA(cfg);
+}
+
 }  // namespace

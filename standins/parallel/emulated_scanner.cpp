@@ -1,7 +1,8 @@
 #include "emulated_scanner.h"
 
+#include <windows.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,9 +14,16 @@ emu::Emulator* EmulatedScanner() {
   if (!tried) {
     tried = true;
     emu::EmulatorConfig config = emu::DefaultEmulatorConfig();
-    const char* path = std::getenv(kEmulatorConfigVariable);
+    // The process environment as it is now, not the C runtime's copy from
+    // start-up: a test may name the file after the program started.
+    char path[MAX_PATH] = {};
+    DWORD n = GetEnvironmentVariableA(kEmulatorConfigVariable, path, sizeof path);
     std::string error;
-    if (path != nullptr && *path != 0 && !emu::LoadEmulatorConfig(path, &config, &error)) {
+    if (n >= sizeof path) {
+      std::fprintf(stderr, "emulated scanner: %s is too long\n", kEmulatorConfigVariable);
+      return nullptr;
+    }
+    if (n > 0 && !emu::LoadEmulatorConfig(path, &config, &error)) {
       std::fprintf(stderr, "emulated scanner: %s: %s\n", path, error.c_str());
       return nullptr;
     }
