@@ -14,10 +14,30 @@ namespace {
 
 const char kProduct[] = "ORVEX Quiral Scan FB";
 
-class SourceManagerPathTest : public ::testing::Test {
+// The device stack behind the source and what it reports.
+struct Stack {
+  const char* label;
+  DeviceModule module;
+  const char* scannerName;  // 16 characters
+  int flatbedHeight;        // hundredths of an inch
+};
+
+const Stack kTestStack = {"TestDeviceModule", DeviceModule::kTest, "TEST FLATBED    ", 1169};
+// The emulated scanner's defaults: 3400 x 4680 pixels at 400 dpi.
+const Stack kEmulatedStack = {"EmulatedScanner", DeviceModule::kReal, "Quiral Scan 4100", 1170};
+
+double Fix32At(const uint8_t* p) {
+  int16_t whole;
+  uint16_t frac;
+  std::memcpy(&whole, p, 2);
+  std::memcpy(&frac, p + 2, 2);
+  return whole + frac / 65536.0;
+}
+
+class SourceManagerPathTest : public ::testing::TestWithParam<Stack> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InstallDriverFolder(true));
+    ASSERT_TRUE(InstallDriverFolder(GetParam().module));
     ASSERT_TRUE(dsm.ok()) << "TWAIN_32.DLL is not the stand-in: " << dsm.path();
     HWND none = nullptr;
     ASSERT_EQ(TWRC_SUCCESS, dsm(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &none));
@@ -61,7 +81,7 @@ class SourceManagerPathTest : public ::testing::Test {
   TW_IDENTITY source{};
 };
 
-TEST_F(SourceManagerPathTest, SourceIsListedWithItsIdentity) {
+TEST_P(SourceManagerPathTest, SourceIsListedWithItsIdentity) {
   TW_IDENTITY id{};
   bool found = false;
   for (TW_UINT16 rc = dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &id);
@@ -80,7 +100,7 @@ TEST_F(SourceManagerPathTest, SourceIsListedWithItsIdentity) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(SourceManagerPathTest, OpenNegotiateEnableCloseAndOpenAgain) {
+TEST_P(SourceManagerPathTest, OpenNegotiateEnableCloseAndOpenAgain) {
   ASSERT_EQ(TWRC_SUCCESS, OpenSource());
   EXPECT_NE(0u, +source.Id);
   TW_IDENTITY id{};
@@ -117,7 +137,33 @@ TEST_F(SourceManagerPathTest, OpenNegotiateEnableCloseAndOpenAgain) {
   {
     const char* c = static_cast<const char*>(GlobalLock(cap.hContainer));
     ASSERT_NE(nullptr, c);
-    EXPECT_EQ(0, std::strncmp(c + 2, "TEST FLATBED", 12));
+    EXPECT_EQ(std::string(GetParam().scannerName), std::string(c + 2, strnlen(c + 2, 34)));
+    GlobalUnlock(cap.hContainer);
+    GlobalFree(cap.hContainer);
+  }
+  // The scan area the device reported, and the fixed resolution list of a
+  // level-7 scanner (50 to 9600 dpi).
+  struct Length {
+    TW_UINT16 cap;
+    double inches;
+  } lengths[] = {{ICAP_PHYSICALWIDTH, 8.5}, {ICAP_PHYSICALHEIGHT, GetParam().flatbedHeight / 100.0}};
+  for (const Length& l : lengths) {
+    cap = TW_CAPABILITY{l.cap, TWON_DONTCARE16, nullptr};
+    ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap));
+    const uint8_t* v = static_cast<const uint8_t*>(GlobalLock(cap.hContainer));
+    ASSERT_NE(nullptr, v);
+    EXPECT_NEAR(l.inches, Fix32At(v + 2), 0.001) << l.cap;
+    GlobalUnlock(cap.hContainer);
+    GlobalFree(cap.hContainer);
+  }
+  cap = TW_CAPABILITY{ICAP_XRESOLUTION, TWON_DONTCARE16, nullptr};
+  ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap));
+  ASSERT_EQ(TWON_RANGE, +cap.ConType);
+  {
+    const uint8_t* r = static_cast<const uint8_t*>(GlobalLock(cap.hContainer));
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(50.0, Fix32At(r + 2));
+    EXPECT_EQ(9600.0, Fix32At(r + 6));
     GlobalUnlock(cap.hContainer);
     GlobalFree(cap.hContainer);
   }
@@ -141,6 +187,16 @@ TEST_F(SourceManagerPathTest, OpenNegotiateEnableCloseAndOpenAgain) {
   GlobalFree(cap.hContainer);
   ASSERT_EQ(TWRC_SUCCESS, CloseSource());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stacks, SourceManagerPathTest,
+#if defined(QV_REAL_STACK)
+                         ::testing::Values(kTestStack, kEmulatedStack),
+#else
+                         ::testing::Values(kTestStack),
+#endif
+                         [](const ::testing::TestParamInfo<Stack>& info) {
+                           return std::string(info.param.label);
+                         });
 
 // DS_Entry called directly with what a careless application might pass.
 TEST(DirectEntryTest, BadInputFailsWithItsConditionCode) {

@@ -1,9 +1,10 @@
-// Without QVDEVM.DLL in the driver folder the source shows its message and
-// refuses to work, so the source manager does not list it. The message box
-// is real: a hook on the test's thread reads and closes it.
+// The messages the source shows while it is being listed and opened. The
+// message boxes are real: a hook on the test's thread reads and closes them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,14 +45,42 @@ LRESULT CALLBACK CloseMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-TEST(MissingDeviceModuleTest, SourceShowsItsMessageAndIsNotListed) {
+// Watches the thread's message boxes while the source manager is open.
+class SourceMessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_boxes.clear();
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, CloseMessageBoxes, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook_);
+  }
+  void TearDown() override {
+    HWND none = nullptr;
+    if (dsm_) (*dsm_)(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &none);
+    delete dsm_;
+    UnhookWindowsHookEx(hook_);
+  }
+  // Loads and opens the source manager once the driver folder is ready.
+  SourceManager& Manager() {
+    dsm_ = new SourceManager;
+    HWND none = nullptr;
+    EXPECT_TRUE(dsm_->ok()) << dsm_->path();
+    if (dsm_->ok()) {
+      EXPECT_EQ(TWRC_SUCCESS, (*dsm_)(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &none));
+    }
+    return *dsm_;
+  }
+
+ private:
+  HHOOK hook_ = nullptr;
+  SourceManager* dsm_ = nullptr;
+};
+
+// Without QVDEVM.DLL in the driver folder the source shows its message and
+// refuses to work, so the source manager does not list it.
+TEST_F(SourceMessagesTest, MissingDeviceModuleIsShownAndTheSourceNotListed) {
   ASSERT_TRUE(InstallDriverFolder(false));
-  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, CloseMessageBoxes, nullptr, GetCurrentThreadId());
-  ASSERT_NE(nullptr, hook);
-  SourceManager dsm;
-  ASSERT_TRUE(dsm.ok()) << dsm.path();
-  HWND none = nullptr;
-  ASSERT_EQ(TWRC_SUCCESS, dsm(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &none));
+  SourceManager& dsm = Manager();
+  ASSERT_TRUE(dsm.ok());
   TW_IDENTITY id{};
   for (TW_UINT16 rc = dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &id);
        rc == TWRC_SUCCESS; rc = dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &id)) {
@@ -60,9 +89,33 @@ TEST(MissingDeviceModuleTest, SourceShowsItsMessageAndIsNotListed) {
   ASSERT_EQ(1u, g_boxes.size());
   EXPECT_EQ("ORVEX Quiral Scan FB", g_boxes[0].caption);
   EXPECT_EQ("Device driver QVDEVM.DLL missing", g_boxes[0].text);
-  dsm(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &none);
-  UnhookWindowsHookEx(hook);
 }
+
+#if defined(QV_REAL_STACK)
+// A scanner that is printing: the open fails with the one open failure the
+// source shows at once.
+TEST_F(SourceMessagesTest, PrintingInProgressIsShownAtOpen) {
+  ASSERT_TRUE(InstallDriverFolder(DeviceModule::kReal));
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string config = std::string(temp) + "ds_printing_emulator.cfg";
+  std::ofstream(config) << "printing=1\n";
+  // The parallel stand-in reads the C library's environment when it loads.
+  _putenv(("QV_EMULATOR_CONFIG=" + config).c_str());
+  SourceManager& dsm = Manager();
+  ASSERT_TRUE(dsm.ok());
+  TW_IDENTITY source{};
+  std::strcpy(source.ProductName, "ORVEX Quiral Scan FB");
+  EXPECT_EQ(TWRC_FAILURE, dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source));
+  EXPECT_EQ(TWCC_OPERATIONERROR, dsm.ManagerStatus());
+  _putenv("QV_EMULATOR_CONFIG=");
+  DeleteFileA(config.c_str());
+  ASSERT_EQ(1u, g_boxes.size());
+  EXPECT_EQ("ORVEX Quiral Scan FB", g_boxes[0].caption);
+  EXPECT_EQ(0u, g_boxes[0].text.find("Cannot use the scanner while printing is in progress."))
+      << g_boxes[0].text;
+}
+#endif
 
 }  // namespace
 }  // namespace test

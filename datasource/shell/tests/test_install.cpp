@@ -14,18 +14,43 @@ std::string BinFolder() {
   return s.substr(0, s.find_last_of('\\'));
 }
 
-bool InstallDriverFolder(bool withDeviceModule) {
-  CreateDirectoryA((WindowsFolder() + "\\TWAIN_32").c_str(), nullptr);
-  CreateDirectoryA(DriverFolder().c_str(), nullptr);
-  if (!CopyFileA((BinFolder() + "\\QVSRCE.DS").c_str(), DriverFile("QVSRCE.DS").c_str(), FALSE)) {
+namespace {
+
+bool Install(const char* from, const char* to) {
+  return CopyFileA((BinFolder() + "\\" + from).c_str(), DriverFile(to).c_str(), FALSE) != 0;
+}
+
+// The port driver's settings: the QVSCANIO parallel transport.
+bool SelectParallelTransport() {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\ORVEX\\ORVEX Quiral Scan FB", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  if (!withDeviceModule) {
-    DeleteFileA(DriverFile("QVDEVM.DLL").c_str());
-    return !FileExists(DriverFile("QVDEVM.DLL"));
+  DWORD type = 4;
+  LONG rc = RegSetValueExA(key, "DriverType", 0, REG_DWORD, reinterpret_cast<BYTE*>(&type),
+                           sizeof type);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool InstallDriverFolder(DeviceModule module) {
+  CreateDirectoryA((WindowsFolder() + "\\TWAIN_32").c_str(), nullptr);
+  CreateDirectoryA(DriverFolder().c_str(), nullptr);
+  if (!Install("QVSRCE.DS", "QVSRCE.DS")) return false;
+  switch (module) {
+    case DeviceModule::kNone:
+      DeleteFileA(DriverFile("QVDEVM.DLL").c_str());
+      return !FileExists(DriverFile("QVDEVM.DLL"));
+    case DeviceModule::kTest:
+      return Install("QVDEVMT.DLL", "QVDEVM.DLL");
+    case DeviceModule::kReal:
+      return Install("QVDEVM.DLL", "QVDEVM.DLL") && Install("QVCOMX.DLL", "QVCOMX.DLL") &&
+             Install("QVSCANIO.DLL", "QVSCANIO.DLL") && SelectParallelTransport();
   }
-  return CopyFileA((BinFolder() + "\\QVDEVMT.DLL").c_str(), DriverFile("QVDEVM.DLL").c_str(),
-                   FALSE) != 0;
+  return false;
 }
 
 SourceManager::SourceManager() {

@@ -14,9 +14,17 @@ namespace test {
 
 // The folder of the running test program: the build's bin folder.
 std::string BinFolder();
-// Copies QVSRCE.DS into the driver folder, and the test device module as
-// QVDEVM.DLL when withDeviceModule is set (else removes QVDEVM.DLL).
-bool InstallDriverFolder(bool withDeviceModule);
+enum class DeviceModule {
+  kNone,  // no QVDEVM.DLL in the driver folder
+  kTest,  // the test device module QVDEVMT.DLL as QVDEVM.DLL
+  kReal,  // QVDEVM.DLL, QVCOMX.DLL and the QVSCANIO parallel stand-in over
+          // the emulated scanner, with the parallel transport selected
+};
+// Copies QVSRCE.DS and the device module's files into the driver folder.
+bool InstallDriverFolder(DeviceModule module);
+inline bool InstallDriverFolder(bool withDeviceModule) {
+  return InstallDriverFolder(withDeviceModule ? DeviceModule::kTest : DeviceModule::kNone);
+}
 
 // TWAIN_32.DLL loaded by name; ok() only when it is the stand-in of the bin
 // folder (not a built-in one).

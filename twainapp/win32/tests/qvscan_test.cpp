@@ -11,6 +11,16 @@
 namespace {
 
 using qv::test::BinFolder;
+using qv::test::DeviceModule;
+
+// The emulated scanner behind the real device module when it is built.
+#if defined(QV_REAL_STACK)
+const DeviceModule kStack = DeviceModule::kReal;
+const char kScannerName[] = "Quiral Scan 4100";
+#else
+const DeviceModule kStack = DeviceModule::kTest;
+const char kScannerName[] = "TEST FLATBED    ";
+#endif
 
 struct RunResult {
   DWORD exitCode = 0xFFFFFFFF;
@@ -62,17 +72,17 @@ const char kIdentityLine[] =
     "groups 0x3\n";
 
 TEST(QvscanTest, ListsTheSource) {
-  ASSERT_TRUE(qv::test::InstallDriverFolder(true));
+  ASSERT_TRUE(qv::test::InstallDriverFolder(kStack));
   RunResult r = RunQvscan("list");
   EXPECT_EQ(0u, r.exitCode);
   EXPECT_NE(std::string::npos, r.output.find(kIdentityLine)) << r.output;
 }
 
 TEST(QvscanTest, NegotiatesEnablesAndReopensInOneSession) {
-  ASSERT_TRUE(qv::test::InstallDriverFolder(true));
+  ASSERT_TRUE(qv::test::InstallDriverFolder(kStack));
   RunResult r = RunQvscan(
       "-s \"ORVEX Quiral Scan FB\" identity get 0x0101 set 0x0101 uint16 1 current 0x0101 "
-      "reset 0x0101 current 0x0101 get 0x1118 enable close open current 0x0101");
+      "reset 0x0101 current 0x0101 get 0x1118 get 0x800C enable close open current 0x0101");
   EXPECT_EQ(0u, r.exitCode);
   EXPECT_EQ(std::string("opened ORVEX Quiral Scan FB\n") + kIdentityLine +
                 "0x0101: enumeration uint16 items 0 1 2 current 2 default 2\n"
@@ -82,6 +92,7 @@ TEST(QvscanTest, NegotiatesEnablesAndReopensInOneSession) {
                 "0x0101: onevalue uint16 2\n"
                 // the level-7 list of the test scanner: 50 to 9600 dpi
                 "0x1118: range fix32 min 50 max 9600 step 1 default 300 current 300\n"
+                "0x800C: onevalue str32 \"" + kScannerName + "\"\n"
                 "transfer ready\n"
                 "closed\n"
                 "opened ORVEX Quiral Scan FB\n"
@@ -90,7 +101,7 @@ TEST(QvscanTest, NegotiatesEnablesAndReopensInOneSession) {
 }
 
 TEST(QvscanTest, ReportsTheSourcesConditionCode) {
-  ASSERT_TRUE(qv::test::InstallDriverFolder(true));
+  ASSERT_TRUE(qv::test::InstallDriverFolder(kStack));
   RunResult r = RunQvscan("get 0x1116");  // listed as supported, but without a member
   EXPECT_EQ(1u, r.exitCode);
   EXPECT_EQ("opened ORVEX Quiral Scan FB\nget: failed, return code 1, condition code 6\n",
