@@ -1,0 +1,218 @@
+// The emulated scanner on the wire: reply layouts, the checks on the
+// parameter block, the data phase with cancel, a document from a file, and
+// the configuration file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "emulator.h"
+
+namespace qv::emu {
+namespace {
+
+std::vector<uint8_t> Send(Emulator* e, std::vector<uint8_t> bytes) {
+  e->HostWrite(bytes.data(), bytes.size());
+  std::vector<uint8_t> reply(e->Pending());
+  e->HostRead(reply.data(), reply.size());
+  return reply;
+}
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+// A parameter block: grey, 8 bits, at 400 dpi.
+std::vector<uint8_t> Block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t mode = 0x00,
+                           uint8_t bits = 8, uint8_t lpb = 255) {
+  std::vector<uint8_t> b(64, 0);
+  const uint32_t v[6] = {400, 400, x, y, w, h};
+  for (int i = 0; i < 6; ++i)
+    for (int k = 0; k < 4; ++k) b[i * 4 + k] = uint8_t(v[i] >> (8 * k));
+  b[24] = mode;
+  b[25] = bits;
+  b[28] = lpb;
+  return b;
+}
+
+// FS W with a block; the second acknowledgement.
+uint8_t SendParameters(Emulator* e, const std::vector<uint8_t>& block) {
+  if (Send(e, {0x1C, 'W'}) != std::vector<uint8_t>{0x06}) return 0;
+  std::vector<uint8_t> r = Send(e, block);
+  return r.size() == 1 ? r[0] : 0;
+}
+
+TEST(Emulator, IdentityLayout) {
+  EmulatorConfig c;
+  c.commandLevel = "B5";
+  c.productName = "ABC";
+  c.baseResolution = 600;
+  c.identityWord8 = 0x11223344;
+  c.identityWord12 = 7;
+  c.flatbedMaxWidth = 5100;
+  c.filmMaxHeight = 99;
+  c.feederFlags = 0x30;
+  Emulator e(c);
+  std::vector<uint8_t> id = Send(&e, {0x1C, 'I'});
+  ASSERT_EQ(id.size(), 80u);
+  EXPECT_EQ(id[0], 'B');
+  EXPECT_EQ(id[1], '5');
+  EXPECT_EQ(Le32(&id[4]), 600u);
+  EXPECT_EQ(Le32(&id[8]), 0x11223344u);
+  EXPECT_EQ(Le32(&id[12]), 7u);
+  EXPECT_EQ(Le32(&id[20]), 5100u);
+  EXPECT_EQ(Le32(&id[40]), 99u);
+  EXPECT_EQ(id[44], 0x30);
+  EXPECT_EQ(std::string(id.begin() + 46, id.begin() + 62), "ABC             ");
+}
+
+TEST(Emulator, ExtendedStatusAndButton) {
+  EmulatorConfig c;
+  c.optionUnit = OptionUnitKind::kBoth;
+  c.buttonPresses = 1;
+  Emulator e(c);
+  std::vector<uint8_t> ext = Send(&e, {0x1B, 'f'});
+  ASSERT_EQ(ext.size(), 4u + 42u);
+  EXPECT_EQ(ext[0], 0x02);
+  EXPECT_EQ(ext[2] | ext[3] << 8, 42);
+  EXPECT_EQ(ext[4 + 0] & 0x01, 0x01);
+  EXPECT_EQ(ext[4 + 1] & 0x80, 0x80);
+  EXPECT_EQ(ext[4 + 6] & 0x80, 0x80);
+  EXPECT_EQ(std::string(ext.begin() + 30, ext.begin() + 46), "Quiral Scan 4100");
+  EXPECT_EQ(Send(&e, {0x1B, '!'}), (std::vector<uint8_t>{0x02, 0, 1, 0, 1}));
+  EXPECT_EQ(Send(&e, {0x1B, '!'}), (std::vector<uint8_t>{0x02, 0, 1, 0, 0}));
+}
+
+TEST(Emulator, ParameterBlockChecks) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> block;
+    uint8_t answer;
+  };
+  std::vector<uint8_t> tail = Block(0, 0, 8, 8);
+  tail[50] = 1;
+  const Case cases[] = {
+      {"grey inside the flatbed", Block(0, 0, 3400, 10, 0x00, 8, 19), 0x06},
+      {"one pixel past the right edge", Block(1, 0, 3400, 10, 0x00, 8, 19), 0x15},
+      {"past the bottom", Block(0, 4680, 8, 1), 0x15},
+      {"zero lines per block", Block(0, 0, 8, 8, 0x00, 8, 0), 0x15},
+      {"block above 65280 bytes", Block(0, 0, 3000, 30, 0x13, 8, 8), 0x15},
+      {"colour at one bit", Block(0, 0, 8, 8, 0x13, 1), 0x15},
+      {"one bit, width not a multiple of 8", Block(0, 0, 12, 8, 0x00, 1), 0x15},
+      {"unknown colour mode", Block(0, 0, 8, 8, 0x40), 0x15},
+      {"non-zero reserved byte", tail, 0x15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Emulator e{EmulatorConfig{}};
+    EXPECT_EQ(SendParameters(&e, c.block), c.answer);
+    // A refused block leaves the scanner unable to start.
+    std::vector<uint8_t> start = Send(&e, {0x1C, 'G'});
+    ASSERT_GE(start.size(), 14u);
+    EXPECT_EQ(start[1] & 0x80, c.answer == 0x06 ? 0 : 0x80);
+  }
+}
+
+TEST(Emulator, BlocksThenCancel) {
+  Emulator e{EmulatorConfig{}};
+  // 4 x 5 grey at (2, 3), two lines a block: blocks of 2, 2 and a last of 1.
+  ASSERT_EQ(SendParameters(&e, Block(2, 3, 4, 5, 0x00, 8, 2)), 0x06);
+  std::vector<uint8_t> r = Send(&e, {0x1C, 'G'});
+  ASSERT_EQ(r.size(), 14u + 8 + 1);
+  EXPECT_EQ(r[0], 0x02);
+  EXPECT_EQ(r[1], 0x00);
+  EXPECT_EQ(Le32(&r[2]), 8u);
+  EXPECT_EQ(Le32(&r[6]), 2u);
+  EXPECT_EQ(Le32(&r[10]), 4u);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(r[14 + j * 4 + i], PatternSample(2 + i, 3 + j, 3));
+  EXPECT_EQ(r.back(), 0x00);  // error byte
+  r = Send(&e, {0x06});
+  ASSERT_EQ(r.size(), 9u);
+  EXPECT_EQ(r[0], PatternSample(2, 5, 3));
+  EXPECT_EQ(Send(&e, {0x18}), (std::vector<uint8_t>{0x06}));
+  EXPECT_TRUE(e.State().cancelled);
+  EXPECT_FALSE(e.State().scanning);
+  EXPECT_EQ(e.Pending(), 0u);
+  // After the cancel the next bytes are commands again.
+  EXPECT_EQ(Send(&e, {0x1B, '@'}), (std::vector<uint8_t>{0x06}));
+}
+
+TEST(Emulator, DocumentFromAnImageFile) {
+  std::string path = ::testing::TempDir() + "emulator_document.ppm";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n# a comment\n3 2\n255\n";
+    const uint8_t px[18] = {10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33, 14, 24, 34, 15, 25, 35};
+    f.write(reinterpret_cast<const char*>(px), sizeof px);
+  }
+  EmulatorConfig c;
+  c.imageFile = path;
+  Emulator e(c);
+  // Colour, red-green-blue, 4 pixels from x = 1 on two lines: the fourth
+  // pixel lies outside the document and is white.
+  ASSERT_EQ(SendParameters(&e, Block(1, 0, 4, 2, 0x13)), 0x06);
+  std::vector<uint8_t> r = Send(&e, {0x1C, 'G'});
+  ASSERT_EQ(r.size(), 14u + 24 + 1);
+  const std::vector<uint8_t> expected = {11, 21, 31, 12, 22, 32, 255, 255, 255, 255, 255, 255,
+                                         14, 24, 34, 15, 25, 35, 255, 255, 255, 255, 255, 255};
+  EXPECT_EQ(std::vector<uint8_t>(r.begin() + 14, r.end() - 1), expected);
+  std::remove(path.c_str());
+}
+
+TEST(Emulator, ConfigurationFile) {
+  std::string path = ::testing::TempDir() + "emulator_test.cfg";
+  {
+    std::ofstream f(path);
+    f << "# a scanner with a feeder\n"
+         "commandLevel = B4\n"
+         "productName=  SCANNER NP-6300 \n"
+         "baseResolution=0x258\n"
+         "optionUnit=feeder\n"
+         "feederSheets=3\n"
+         "warmUpPolls=5\n"
+         "copying=yes\n"
+         "fault=noreply FS G 1\n"
+         "fault=badblock FS G * 12345\n"
+         "fault=short block 2 5\n"
+         "fault=wrongack ESC e param 0\n";
+  }
+  EmulatorConfig c;
+  std::string error;
+  ASSERT_TRUE(LoadEmulatorConfig(path, &c, &error)) << error;
+  EXPECT_EQ(c.commandLevel, "B4");
+  EXPECT_EQ(c.productName, "SCANNER NP-6300 ");
+  EXPECT_EQ(c.baseResolution, 600u);
+  EXPECT_EQ(c.optionUnit, OptionUnitKind::kFeeder);
+  EXPECT_EQ(c.feederSheets, 3);
+  EXPECT_EQ(c.warmUpPolls, 5);
+  EXPECT_TRUE(c.copying);
+  EXPECT_FALSE(c.printing);
+  ASSERT_EQ(c.faults.size(), 4u);
+  EXPECT_EQ(c.faults[0].kind, FaultKind::kNoReply);
+  EXPECT_EQ(c.faults[0].command, "FS G");
+  EXPECT_EQ(c.faults[0].occurrence, 1);
+  EXPECT_EQ(c.faults[1].occurrence, -1);
+  EXPECT_EQ(c.faults[1].value, 12345u);
+  EXPECT_EQ(c.faults[2].command, "block");
+  EXPECT_EQ(c.faults[2].amount, 5u);
+  EXPECT_EQ(c.faults[3].command, "ESC e param");
+
+  const char* bad[] = {"colour=1\n", "baseResolution=-4\n", "copying=maybe\n", "no equals\n",
+                       "fault=explode FS G 0\n", "feederFlags=256\n"};
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    std::ofstream(path) << text;
+    EmulatorConfig untouched;
+    untouched.commandLevel = "XX";
+    error.clear();
+    EXPECT_FALSE(LoadEmulatorConfig(path, &untouched, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(untouched.commandLevel, "XX");
+  }
+  std::remove(path.c_str());
+  EXPECT_FALSE(LoadEmulatorConfig(path, &c, &error));
+}
+
+}  // namespace
+}  // namespace qv::emu
