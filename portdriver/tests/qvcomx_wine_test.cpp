@@ -31,6 +31,23 @@ std::string DriverFolderPath() {
   return std::string(windows) + "\\TWAIN_32\\" + kDriverFolder;
 }
 
+std::string TempFolder() {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  return dir;
+}
+
+// A new temporary file holding `bytes`; its path.
+std::string TempFileWith(const char* prefix, const std::string& bytes) {
+  char path[MAX_PATH];
+  GetTempFileNameA(TempFolder().c_str(), prefix, 0, path);
+  HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  CloseHandle(f);
+  return path;
+}
+
 // Binds QVCOMX afresh: each load gives a new port manager.
 struct Dd {
   HMODULE dll = nullptr;
@@ -226,12 +243,9 @@ TEST_F(PortDriver, WinIniSettingsThroughBidi) {
 }
 
 TEST_F(PortDriver, PrivateIniSettingsThroughScanIoWithProbe) {
-  char dir[MAX_PATH], ini[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  GetTempFileNameA(dir, "qvp", 0, ini);
-  WritePrivateProfileStringA("Port", "DriverType", "4", ini);
-  WritePrivateProfileStringA("Port", "DriverID", "0", ini);
-  WritePrivateProfileStringA("Port", "PortDscp", "QvPdIniLPT0", ini);
+  const std::string file =
+      TempFileWith("qvp", "[Port]\r\nDriverType=4\r\nDriverID=0\r\nPortDscp=QvPdIniLPT0\r\n");
+  const char* ini = file.c_str();
   {
     Dd dd;
     dd.Init(nullptr, ini, "Port", 1, kDriverFolder, 0);
@@ -324,15 +338,8 @@ TEST_F(PortDriver, BadRegistrySettings) {
 }
 
 TEST_F(PortDriver, MissingOrCorruptIniFile) {
-  char dir[MAX_PATH], ini[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  GetTempFileNameA(dir, "qvc", 0, ini);
-  HANDLE f = CreateFileA(ini, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  const char junk[] = "\x01\xFF[Port\nDriverType=\xFE\xFE\n=\n[[[\n";
-  DWORD written = 0;
-  WriteFile(f, junk, sizeof junk - 1, &written, nullptr);
-  CloseHandle(f);
-  for (const std::string& file : {std::string(ini), std::string(dir) + "qv_no_such_file.ini"}) {
+  const std::string ini = TempFileWith("qvc", "\x01\xFF[Port\nDriverType=\xFE\xFE\n=\n[[[\n");
+  for (const std::string& file : {ini, TempFolder() + "qv_no_such_file.ini"}) {
     Dd dd;
     dd.Init(nullptr, file.c_str(), "Port", 1, kDriverFolder, 0);
     EXPECT_EQ(dd.GetDriver(), 0) << file;
@@ -341,7 +348,7 @@ TEST_F(PortDriver, MissingOrCorruptIniFile) {
     EXPECT_EQ(dd.Read(&b, 1), 17) << file;
     EXPECT_EQ(dd.GetError(), 17) << file;
   }
-  DeleteFileA(ini);
+  DeleteFileA(ini.c_str());
 }
 
 TEST_F(PortDriver, MissingTransportLibraryGivesCode2) {
@@ -357,18 +364,11 @@ TEST_F(PortDriver, MissingTransportLibraryGivesCode2) {
 }
 
 TEST_F(PortDriver, EmulatorConfigurationReachesTheScanIoOpen) {
-  char dir[MAX_PATH], cfg[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  GetTempFileNameA(dir, "qve", 0, cfg);
-  HANDLE f = CreateFileA(cfg, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  const char text[] = "printing=1\n";
-  DWORD written = 0;
-  WriteFile(f, text, sizeof text - 1, &written, nullptr);
-  CloseHandle(f);
-  const std::string missing = std::string(dir) + "qv_no_such_config.txt";
+  const std::string cfg = TempFileWith("qve", "printing=1\n");
+  const std::string missing = TempFolder() + "qv_no_such_config.txt";
   // A printing scanner keeps the port busy (37); a configuration that
   // cannot be read leaves no scanner on any port (38).
-  const std::pair<const char*, int> cases[] = {{cfg, 37}, {missing.c_str(), 38}};
+  const std::pair<const char*, int> cases[] = {{cfg.c_str(), 37}, {missing.c_str(), 38}};
   SetDword("DriverType", 4);
   for (const auto& c : cases) {
     SetEnvironmentVariableA("QV_EMULATOR_CONFIG", c.first);
@@ -377,7 +377,7 @@ TEST_F(PortDriver, EmulatorConfigurationReachesTheScanIoOpen) {
     EXPECT_EQ(dd.Open(0), c.second) << c.first;
   }
   SetEnvironmentVariableA("QV_EMULATOR_CONFIG", nullptr);
-  DeleteFileA(cfg);
+  DeleteFileA(cfg.c_str());
 }
 
 }  // namespace
