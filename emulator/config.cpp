@@ -187,6 +187,8 @@ void Emulator::LoadImageFile() {
   uint32_t w, h, maxval;
   if (!next(&w) || !next(&h) || !next(&maxval) || maxval != 255 || w == 0 || h == 0) return;
   in.get();  // the one whitespace byte after the header
+  // The header sizes the buffer: keep a document to 64 megapixels.
+  if (uint64_t(w) * h > (uint64_t(1) << 26)) return;
   std::vector<uint8_t> data(size_t(w) * h * channels);
   in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
   if (static_cast<size_t>(in.gcount()) != data.size()) return;
