@@ -295,6 +295,13 @@ TEST_F(PortDriver, SecondProcessWaitsForThePortLock) {
   InitFromRegistry(dd);
   ASSERT_EQ(dd.Open(0), 0);
   EXPECT_EQ(dd.Open(0), 0);  // open already: no wait on its own lock
+  // Saving while this process holds the port writes at once, without a
+  // wait on its own lock or a message box.
+  dd.SetPort(1, "QvPdLockLPT1");
+  dd.Save();
+  DWORD type = 0;
+  EXPECT_EQ(GetRaw("PortDscp", &type), std::vector<uint8_t>(std::begin("QvPdLockLPT1"),
+                                                            std::end("QvPdLockLPT1")));
   // The other process waits out the full 20 seconds, then gives up.
   EXPECT_EQ(RunProbe("open"), 30u);
   dd.Close(0);
