@@ -53,23 +53,29 @@ void PmModule::AcquireImage(uint8_t* buffer, uint32_t size, AcquireResult* out) 
   session_->AcquireImage(buffer, size, out);
 }
 
-int PmModule::Eject() { return session_ && session_->EjectSheet() ? 1 : 0; }
-int PmModule::EnableOption(int on) { return session_ ? session_->EnableOption(on) : 0; }
-int PmModule::Feed() { return session_ && session_->FeedSheet() ? 1 : 0; }
+// The calls that talk to the scanner need a session whose port is open; after
+// a failed open they fail without touching the port.
+FsScannerSession* PmModule::OpenSession() {
+  return session_ && session_->IsOpen() ? session_.get() : nullptr;
+}
+
+int PmModule::Eject() { return OpenSession() && session_->EjectSheet() ? 1 : 0; }
+int PmModule::EnableOption(int on) { return OpenSession() ? session_->EnableOption(on) : 0; }
+int PmModule::Feed() { return OpenSession() && session_->FeedSheet() ? 1 : 0; }
 
 int PmModule::GetOptionStatus(int optionUnit) {
-  return session_ ? session_->GetOptionStatus(optionUnit) : kErrNotReady;
+  return OpenSession() ? session_->GetOptionStatus(optionUnit) : kErrNotReady;
 }
 
 int PmModule::GetScanError() const { return session_ ? session_->GetError() : error_; }
 
 int PmModule::GetScanPaperSize(int flatbed, int* width, int* height) {
-  return session_ ? session_->GetPaperSize(flatbed, width, height) : kErrNoReply;
+  return OpenSession() ? session_->GetPaperSize(flatbed, width, height) : kErrNoReply;
 }
 
 int PmModule::GetScannerName(char* name) {
   if (!name) return 0;
-  if (!session_) {
+  if (!OpenSession()) {
     name[0] = 0;
     return 0;
   }
@@ -85,7 +91,7 @@ void PmModule::InitAcquire(int mode, AcquireProgressProc progress, InitAcquireRe
   session_->InitAcquire(mode, progress, out);
 }
 
-int PmModule::Reset() { return session_ && session_->ResetScanner() ? 1 : 0; }
+int PmModule::Reset() { return OpenSession() && session_->ResetScanner() ? 1 : 0; }
 
 uint8_t PmModule::SetFocus(int mode, int focus) {
   return session_ ? session_->SetFocus(mode, focus) : static_cast<uint8_t>(focus & 0xFF);

@@ -41,6 +41,8 @@ class PmModule {
   FsScannerSession* Session() { return session_.get(); }
 
  private:
+  FsScannerSession* OpenSession();
+
   // Destroyed in this order: the session before the host and the binding.
   std::unique_ptr<DeviceLink> binding_;
   std::unique_ptr<SessionHost> host_;

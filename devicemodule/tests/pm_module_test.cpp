@@ -70,6 +70,12 @@ TEST(PmModule, OpenOutcomesAndCloseInAnyState) {
     EXPECT_EQ(m.Session() != nullptr, c.session);
     if (c.opened) {
       EXPECT_EQ(+record->commandLevel, 7);
+    } else if (f.lastLink) {
+      // After a failed open nothing reaches the port.
+      size_t before = f.emu.Log().size();
+      EXPECT_EQ(m.Reset(), 0);
+      EXPECT_EQ(m.GetOptionStatus(0), kErrNotReady);
+      EXPECT_EQ(f.emu.Log().size(), before);
     }
     m.CloseScanner();
     EXPECT_EQ(m.Session(), nullptr);
