@@ -709,3 +709,28 @@ TEST(Acquisition, AbortFromTheProgressCallbackFinishesTheCallFromTheBuffer) {
 
 }  // namespace
 }  // namespace qv::dm::test
+
+namespace qv::dm::test {
+namespace {
+
+// The paper-size call reads the identity again; a base resolution of 0 in
+// that reply must not reach the scan's divisions.
+TEST(Acquisition, ZeroBaseResolutionAfterReidentifyFailsTheParameterStep) {
+  ScanRig rig;
+  Request q;
+  rig.Set(q);
+  rig.emu.MutableConfig().baseResolution = 0;
+  int w, h;
+  EXPECT_EQ(rig.session.GetPaperSize(1, &w, &h), kErrNoReply);
+  InitAcquireResult init = rig.Init(kAcquireMemory);
+  ASSERT_EQ(init.status, 1u);
+  std::vector<uint8_t> buffer(size_t(init.bytesPerRow) * q.lines);
+  AcquireResult out;
+  rig.session.AcquireImage(buffer.data(), static_cast<uint32_t>(buffer.size()), &out);
+  EXPECT_EQ(out.status, 2u);
+  EXPECT_EQ(rig.session.GetError(), kErrNotReady);
+  EXPECT_EQ(Count(rig.emu, "FS W"), 0);
+}
+
+}  // namespace
+}  // namespace qv::dm::test
