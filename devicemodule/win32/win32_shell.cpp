@@ -85,7 +85,9 @@ class Win32Host final : public SessionHost {
 }  // namespace
 
 HMODULE LoadPortDriver() {
-  const std::string candidates[] = {ModuleFolder(), DriverFolder(), SystemFolder()};
+  // The device module is installed beside the port driver; the system
+  // folder is the only other place looked at.
+  const std::string candidates[] = {ModuleFolder(), SystemFolder()};
   for (const std::string& folder : candidates) {
     if (folder.empty()) continue;
     if (HMODULE m = LoadByFullPath(folder + "\\QVCOMX.DLL")) return m;

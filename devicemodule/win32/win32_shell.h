@@ -6,8 +6,8 @@
 
 namespace qv::dm {
 
-// QVCOMX.DLL from the device module's own folder, the driver folder or the
-// system folder, always by full path; nullptr when none has it.
+// QVCOMX.DLL from the device module's own folder or the system folder,
+// always by full path; nullptr when neither has it.
 HMODULE LoadPortDriver();
 
 class Win32Factory final : public PmFactory {
