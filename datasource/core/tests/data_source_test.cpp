@@ -477,6 +477,35 @@ TEST_F(DataSourceTest, MissingDeviceModuleRefusesEverythingAfterOneMessage) {
   EXPECT_EQ(kStateLoaded, ds.state());
 }
 
+TEST_F(DataSourceTest, CapabilitiesAreNegotiatedOnlyWhileOpen) {
+  TW_CAPABILITY cap{ICAP_PIXELTYPE, TWON_DONTCARE16, nullptr};
+  EXPECT_EQ(TWRC_FAILURE, Call(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap));
+  EXPECT_EQ(TWCC_SEQERROR, Status());
+  EXPECT_EQ(nullptr, cap.hContainer);
+
+  GoTo(kStateOpen);
+  ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap));
+  EXPECT_EQ(TWON_ONEVALUE, +cap.ConType);
+  const uint8_t* v = static_cast<const uint8_t*>(rig.memory.Lock(reinterpret_cast<MemHandle>(cap.hContainer)));
+  ASSERT_NE(nullptr, v);
+  EXPECT_EQ(TWTY_UINT16, v[0] | (v[1] << 8));
+  EXPECT_EQ(TWPT_RGB, v[2] | (v[3] << 8));
+  rig.memory.Unlock(reinterpret_cast<MemHandle>(cap.hContainer));
+  rig.memory.Free(reinterpret_cast<MemHandle>(cap.hContainer));
+  // Successful negotiation leaves the condition code alone.
+  EXPECT_EQ(TWCC_SUCCESS, Status());
+
+  TW_CAPABILITY unknown{0x9999, TWON_DONTCARE16, nullptr};
+  EXPECT_EQ(TWRC_FAILURE, Call(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &unknown));
+  EXPECT_EQ(TWCC_BADCAP, Status());
+
+  ASSERT_EQ(TWRC_SUCCESS, Close());
+  cap.hContainer = nullptr;
+  EXPECT_EQ(TWRC_FAILURE, Call(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap));
+  EXPECT_EQ(TWCC_SEQERROR, Status());
+  EXPECT_EQ(0u, rig.memory.LiveBlocks());
+}
+
 TEST_F(DataSourceTest, TransferSetupTriplets) {
   GoTo(kStateOpen);
   TW_SETUPMEMXFER mem{1, 2, 3};

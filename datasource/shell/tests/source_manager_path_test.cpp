@@ -178,6 +178,15 @@ TEST_P(SourceManagerPathTest, OpenNegotiateEnableCloseAndOpenAgain) {
   EXPECT_EQ(TWRC_FAILURE, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui));
   EXPECT_EQ(TWCC_SEQERROR, Status());
   ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui));
+  // The user closing the dialog (the UICloseScan export) reaches the
+  // application as MSG_CLOSEDSREQ.
+  HMODULE ds = GetModuleHandleA(DriverFile("QVSRCE.DS").c_str());
+  ASSERT_NE(nullptr, ds);
+  auto closeScan =
+      reinterpret_cast<int(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(ds, "UICloseScan")));
+  ASSERT_NE(nullptr, closeScan);
+  closeScan();
+  EXPECT_EQ(MSG_CLOSEDSREQ, NextSourceMessage());
   ASSERT_EQ(TWRC_SUCCESS, CloseSource());
 
   // Closed and opened again in the same process.

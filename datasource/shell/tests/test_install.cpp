@@ -1,5 +1,7 @@
 #include "test_install.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "driver_folder.h"
@@ -34,6 +36,13 @@ bool SelectParallelTransport() {
   return rc == ERROR_SUCCESS;
 }
 
+class RemovePortDriver : public ::testing::Environment {
+ public:
+  void TearDown() override { DeleteFileA(DriverFile("QVCOMX.DLL").c_str()); }
+};
+
+bool g_portDriverInstalled = false;
+
 }  // namespace
 
 bool InstallDriverFolder(DeviceModule module) {
@@ -47,6 +56,10 @@ bool InstallDriverFolder(DeviceModule module) {
     case DeviceModule::kTest:
       return Install("QVDEVMT.DLL", "QVDEVM.DLL");
     case DeviceModule::kReal:
+      if (!g_portDriverInstalled) {
+        ::testing::AddGlobalTestEnvironment(new RemovePortDriver);
+        g_portDriverInstalled = true;
+      }
       return Install("QVDEVM.DLL", "QVDEVM.DLL") && Install("QVCOMX.DLL", "QVCOMX.DLL") &&
              Install("QVSCANIO.DLL", "QVSCANIO.DLL") && SelectParallelTransport();
   }

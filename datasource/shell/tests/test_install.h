@@ -21,6 +21,9 @@ enum class DeviceModule {
           // the emulated scanner, with the parallel transport selected
 };
 // Copies QVSRCE.DS and the device module's files into the driver folder.
+// A test program that installs the real stack removes the port driver from
+// the folder again when it ends, since other programs of the prefix expect a
+// device module without a port driver beside it there.
 bool InstallDriverFolder(DeviceModule module);
 inline bool InstallDriverFolder(bool withDeviceModule) {
   return InstallDriverFolder(withDeviceModule ? DeviceModule::kTest : DeviceModule::kNone);
