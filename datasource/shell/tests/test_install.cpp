@@ -18,8 +18,25 @@ std::string BinFolder() {
 
 namespace {
 
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                         FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return bytes;
+  char buf[65536];
+  DWORD n = 0;
+  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) bytes.append(buf, n);
+  CloseHandle(f);
+  return bytes;
+}
+
+// A file that another program of the prefix has loaded cannot be replaced;
+// when it already holds the same bytes that is as good as a copy.
 bool Install(const char* from, const char* to) {
-  return CopyFileA((BinFolder() + "\\" + from).c_str(), DriverFile(to).c_str(), FALSE) != 0;
+  const std::string source = BinFolder() + "\\" + from, target = DriverFile(to);
+  if (CopyFileA(source.c_str(), target.c_str(), FALSE)) return true;
+  const std::string want = ReadAll(source);
+  return !want.empty() && want == ReadAll(target);
 }
 
 // The port driver's settings: the QVSCANIO parallel transport.
