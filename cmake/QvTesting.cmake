@@ -40,7 +40,11 @@ function(qv_test)
   elseif(QV_WIN64)
     add_test(NAME ${T_NAME}
              COMMAND ${QV_WINE_RUN} ${QV_WINE_PREFIX} $<TARGET_FILE:${T_NAME}>)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_KIND} TIMEOUT 300)
+    # The Windows tests share one prefix: its registry, its win.ini and the
+    # driver folder under C:\windows. Run them one at a time so that one
+    # test's set-up never meets another's loaded DLLs or settings.
+    set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_KIND} TIMEOUT 300
+                         RESOURCE_LOCK qv_wineprefix)
   endif()
 endfunction()
 
