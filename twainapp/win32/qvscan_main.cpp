@@ -24,8 +24,9 @@ bool Report(TwainSession& session, const char* what, TW_UINT16 rc) {
   return false;
 }
 
+// The source's strings need not be terminated within their fields.
 void PrintIdentity(const TW_IDENTITY& id) {
-  std::printf("%s | %s | %s | version %u.%u %s | protocol %u.%u | groups 0x%lx\n",
+  std::printf("%.34s | %.34s | %.34s | version %u.%u %.34s | protocol %u.%u | groups 0x%lx\n",
               id.ProductName, id.Manufacturer, id.ProductFamily, id.Version.MajorNum,
               id.Version.MinorNum, id.Version.Info, id.ProtocolMajor, id.ProtocolMinor,
               static_cast<unsigned long>(id.SupportedGroups));
@@ -136,7 +137,7 @@ bool Run(TwainSession& session, const Options& options, const Command& c) {
       return true;
     case CommandKind::kOpen:
       if (!Report(session, "open", session.OpenSource(options.sourceName))) return false;
-      std::printf("opened %s\n", session.source().ProductName);
+      std::printf("opened %.34s\n", session.source().ProductName);
       return true;
   }
   return false;
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
   }
   if (NeedsSource(options)) {
     if (!Report(session, "open", session.OpenSource(options.sourceName))) return 1;
-    std::printf("opened %s\n", session.source().ProductName);
+    std::printf("opened %.34s\n", session.source().ProductName);
   }
   for (const Command& c : options.commands) {
     if (!Run(session, options, c)) return 1;

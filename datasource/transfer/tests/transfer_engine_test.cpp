@@ -1,0 +1,631 @@
+// The three transfers end to end over a device that scans a known pattern:
+// memory strips stitched by YOffset, the native DIB and the BMP file agree
+// with each other and with the pattern; buffers are never overrun; cancel,
+// device errors and file errors end the image cleanly.
+#include "transfer_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "container_bytes.h"
+#include "transfer_fakes.h"
+#include "transfer_triplets.h"
+
+namespace qv {
+namespace test {
+namespace {
+
+constexpr uint8_t kGuard = 0xA5;
+constexpr size_t kGuardBytes = 64;
+
+struct Rig {
+  Rig(TW_UINT16 pixelType, uint32_t w, uint32_t h, int bpp)
+      : device(w, h, bpp), engine(device, memory, files, host) {
+    SetImage(caps, record, pixelType, static_cast<int32_t>(w), static_cast<int32_t>(h));
+    device.host = &host;
+  }
+
+  TransferArgs Args(TW_MEMREF data) {
+    return TransferArgs{engine, caps, &record, memory, host, state, false, fileName.c_str(),
+                        MSG_GET, data, &condition};
+  }
+  TW_UINT16 Memory(TW_IMAGEMEMXFER* mx) { return ImageMemXferTriplet(Args(mx)); }
+  TW_UINT16 File() { return ImageFileXferTriplet(Args(nullptr)); }
+  TW_UINT16 Native(TW_HANDLE* h) { return ImageNativeXferTriplet(Args(h)); }
+
+  // Runs memory strips into a buffer of `length` bytes with guard bytes
+  // behind it until the image is done or a call does not answer SUCCESS.
+  // Rows land in `image` at their YOffset.
+  struct Strips {
+    std::vector<TW_UINT16> codes;
+    std::vector<TW_IMAGEMEMXFER> fields;
+    std::vector<Bytes> image;
+    bool guardsIntact = true;
+  };
+  Strips RunStrips(uint32_t length, int maxCalls = 1000) {
+    Strips s;
+    s.image.assign(device.height, Bytes());
+    Bytes buffer(length + kGuardBytes, 0);
+    for (int call = 0; call < maxCalls; ++call) {
+      std::memset(buffer.data(), 0x11, length);
+      std::memset(buffer.data() + length, kGuard, kGuardBytes);
+      TW_IMAGEMEMXFER mx{};
+      mx.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+      mx.Memory.Length = length;
+      mx.Memory.TheMem = buffer.data();
+      const TW_UINT16 rc = Memory(&mx);
+      s.codes.push_back(rc);
+      s.fields.push_back(mx);
+      for (size_t i = length; i < buffer.size(); ++i) s.guardsIntact &= buffer[i] == kGuard;
+      if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
+      EXPECT_LE(static_cast<uint64_t>(+mx.Rows) * +mx.BytesPerRow, length);
+      EXPECT_EQ(+mx.BytesWritten, +mx.Rows * +mx.BytesPerRow);
+      for (uint32_t r = 0; r < mx.Rows; ++r) {
+        const size_t y = mx.YOffset + r;
+        if (y >= s.image.size()) {
+          ADD_FAILURE() << "row beyond the image: " << y;
+          continue;
+        }
+        EXPECT_TRUE(s.image[y].empty()) << "row " << y << " delivered twice";
+        const uint8_t* p = buffer.data() + static_cast<size_t>(r) * mx.BytesPerRow;
+        s.image[y].assign(p, p + mx.BytesPerRow);
+      }
+      if (rc == TWRC_XFERDONE) break;
+    }
+    return s;
+  }
+
+  CapabilitySet caps;
+  ScanRecord record;
+  FakeGlobalMemory memory;
+  MemoryFiles files;
+  TestHost host;
+  PatternDevice device;
+  TransferEngine engine;
+  int32_t state = 600;
+  std::string fileName = "scan.bmp";
+  TW_UINT16 condition = 0;
+};
+
+// The rows of a packed DIB, top line first.
+std::vector<Bytes> DibRowsTopDown(GlobalMemory& mem, MemHandle h, uint32_t* bitsOut = nullptr) {
+  std::vector<Bytes> rows;
+  const uint8_t* p = static_cast<const uint8_t*>(mem.Lock(h));
+  const uint32_t size = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+  const int32_t width = static_cast<int32_t>(p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24);
+  const int32_t height = static_cast<int32_t>(p[8] | p[9] << 8 | p[10] << 16 | static_cast<uint32_t>(p[11]) << 24);
+  const uint16_t bits = static_cast<uint16_t>(p[14] | p[15] << 8);
+  const uint32_t colours = bits == 1 ? 2 : bits == 8 ? 256 : 0;
+  const uint32_t stride = (static_cast<uint32_t>(width) * bits + 31) / 32 * 4;
+  const uint8_t* pixels = p + size + 4 * colours;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* r = pixels + static_cast<size_t>(height - 1 - y) * stride;
+    rows.emplace_back(r, r + stride);
+  }
+  mem.Unlock(h);
+  if (bitsOut) *bitsOut = bits;
+  return rows;
+}
+
+// An independent reading of a BMP file's bytes: the headers by their
+// offsets, the rows bottom-up.
+struct Bmp {
+  bool ok = false;
+  uint32_t fileSize = 0, offBits = 0;
+  int32_t width = 0, height = 0;
+  uint16_t bits = 0;
+  std::vector<Bytes> rowsTopDown;
+};
+uint32_t Le32(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+Bmp ReadBmp(const Bytes& b) {
+  Bmp m;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return m;
+  m.fileSize = Le32(b, 2);
+  m.offBits = Le32(b, 10);
+  m.width = static_cast<int32_t>(Le32(b, 18));
+  m.height = static_cast<int32_t>(Le32(b, 22));
+  m.bits = static_cast<uint16_t>(b[28] | b[29] << 8);
+  const uint32_t stride = (static_cast<uint32_t>(m.width) * m.bits + 31) / 32 * 4;
+  if (m.fileSize != b.size() || m.offBits + stride * static_cast<uint32_t>(m.height) != b.size()) return m;
+  for (int32_t y = 0; y < m.height; ++y) {
+    const size_t at = m.offBits + static_cast<size_t>(m.height - 1 - y) * stride;
+    m.rowsTopDown.emplace_back(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + stride));
+  }
+  m.ok = true;
+  return m;
+}
+
+struct Kind {
+  const char* name;
+  TW_UINT16 pixelType;
+  int bpp;
+};
+const Kind kKinds[] = {{"bw", TWPT_BW, 1}, {"grey", TWPT_GRAY, 8}, {"rgb", TWPT_RGB, 24}};
+constexpr uint32_t kOddWidth = 37, kHeight = 23;
+
+// Memory rows reversed and red-blue swapped are the native rows, which are
+// the file's rows; all of them are the pattern.
+TEST(Transfers, MemoryNativeAndFileAgreeWithThePattern) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    Rig rig(k.pixelType, kOddWidth, kHeight, k.bpp);
+    const uint32_t stride = Stride(kOddWidth, k.bpp);
+
+    // Memory: three lines and a few bytes per strip.
+    Rig::Strips s = rig.RunStrips(3 * stride + 5);
+    EXPECT_TRUE(s.guardsIntact);
+    ASSERT_EQ(s.codes.back(), TWRC_XFERDONE);
+    ASSERT_EQ(s.codes.size(), (kHeight + 2) / 3);
+    for (size_t i = 0; i + 1 < s.codes.size(); ++i) EXPECT_EQ(s.codes[i], TWRC_SUCCESS);
+    EXPECT_EQ(+s.fields[0].Columns, kOddWidth);
+    EXPECT_EQ(+s.fields[0].BytesPerRow, stride);
+    EXPECT_EQ(rig.device.mode, kAcquireMemory);
+    for (uint32_t y = 0; y < kHeight; ++y) EXPECT_EQ(s.image[y], PatternRow(kOddWidth, k.bpp, y)) << y;
+
+    // Native.
+    TW_HANDLE h = nullptr;
+    ASSERT_EQ(rig.Native(&h), TWRC_XFERDONE);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(rig.device.mode, kAcquireBitmap);
+    uint32_t bits = 0;
+    const std::vector<Bytes> native = DibRowsTopDown(rig.memory, ToMemHandle(h), &bits);
+    EXPECT_EQ(bits, static_cast<uint32_t>(k.bpp));
+    ASSERT_EQ(native.size(), kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y) EXPECT_EQ(native[y], Swapped(s.image[y], k.bpp)) << y;
+    rig.memory.Free(ToMemHandle(h));
+
+    // File.
+    ASSERT_EQ(rig.File(), TWRC_XFERDONE);
+    EXPECT_EQ(rig.device.mode, kAcquireFile);
+    const Bmp bmp = ReadBmp(rig.files.files["scan.bmp"]);
+    ASSERT_TRUE(bmp.ok);
+    EXPECT_EQ(bmp.width, static_cast<int32_t>(kOddWidth));
+    EXPECT_EQ(bmp.height, static_cast<int32_t>(kHeight));
+    EXPECT_EQ(bmp.offBits, 54u + (k.bpp == 1 ? 8u : k.bpp == 8 ? 1024u : 0u));
+    for (uint32_t y = 0; y < kHeight; ++y) EXPECT_EQ(bmp.rowsTopDown[y], native[y]) << y;
+    EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
+    EXPECT_TRUE(rig.host.messages.empty());
+  }
+}
+
+// The file as another program reads it: python's struct module on the
+// bytes a real file holds (host build only).
+TEST(Transfers, BmpFileReadByPython) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "python3 runs on the host";
+#else
+  Rig rig(TWPT_RGB, 5, 3, 24);
+  StdioFileSystem disk;
+  TransferEngine engine(rig.device, rig.memory, disk, rig.host);
+  const std::string name = testing::TempDir() + "qv_xfer_python.bmp";
+  DibImage d(rig.memory);
+  ASSERT_TRUE(engine.TransferToFile(rig.caps, rig.record, d, name.c_str()));
+  // Prints size, offset, width, height, bits, then the top row's first pixel
+  // in red-green-blue and the bottom row's last pixel.
+  const std::string script =
+      "import struct,sys\n"
+      "b=open(sys.argv[1],'rb').read()\n"
+      "t,size,r1,r2,off=struct.unpack('<2sIHHI',b[:14])\n"
+      "hs,w,h,planes,bits=struct.unpack('<IiiHH',b[14:30])\n"
+      "assert t==b'BM' and size==len(b) and hs==40 and planes==1\n"
+      "stride=(w*bits+31)//32*4\n"
+      "top=b[off+(h-1)*stride:off+h*stride]\n"
+      "bot=b[off:off+stride]\n"
+      "print(size,off,w,h,bits,top[2],top[1],top[0],bot[3*(w-1)+2],bot[3*(w-1)+1],bot[3*(w-1)])\n";
+  const std::string scriptFile = testing::TempDir() + "qv_xfer_read.py";
+  std::ofstream(scriptFile) << script;
+  FILE* p = popen(("python3 " + scriptFile + " " + name).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[256] = {};
+  const bool got = std::fgets(line, sizeof line, p) != nullptr;
+  const int status = pclose(p);
+  if (!got && status != 0) GTEST_SKIP() << "python3 not available";
+  // 5 pixels of 3 bytes: rows of 16 bytes, 3 rows: 54 + 48.
+  char expected[256];
+  std::snprintf(expected, sizeof expected, "102 54 5 3 24 %d %d %d %d %d %d\n", Red(0, 0), Green(0, 0),
+                Blue(0, 0), Red(4, 2), Green(4, 2), Blue(4, 2));
+  EXPECT_STREQ(line, expected);
+  std::remove(name.c_str());
+  std::remove(scriptFile.c_str());
+#endif
+}
+
+// A 24-bit file: the scan's last band, the bottom of the image, lies right
+// behind the headers; the first band at the end of the file.
+TEST(Transfers, FileBandsFillFromTheEnd) {
+  // 700 pixels: 2100 bytes a row, 31 rows per 65536-byte band, 3 bands.
+  Rig rig(TWPT_RGB, 700, 70, 24);
+  ASSERT_EQ(rig.File(), TWRC_XFERDONE);
+  ASSERT_EQ(rig.device.calls, 3);
+  for (uint32_t size : rig.device.sizes) EXPECT_EQ(size, 31u * 2100u);
+  const Bytes& b = rig.files.files["scan.bmp"];
+  ASSERT_EQ(b.size(), 54u + 70u * 2100u);
+  EXPECT_EQ(b[54], Blue(0, 69));  // bottom line, first pixel, blue first
+  EXPECT_EQ(b[56], Red(0, 69));
+  EXPECT_EQ(b[b.size() - 2100], Blue(0, 0));
+}
+
+TEST(Transfers, StripsArePlannedForTheSmallerOfTheBufferAndTheLimit) {
+  struct Case {
+    uint32_t width, length, rowsPerStrip;
+  } cases[] = {
+      {10000, 60000, 2},            // 30000 bytes a line: two fit
+      {1000, 200000, 131072 / 3000}, // more than the limit offered: 43 lines
+      {1000, 131072, 43},
+      {1000, 3000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    Rig rig(TWPT_RGB, c.width, 90, 24);
+    Rig::Strips s = rig.RunStrips(c.length);
+    EXPECT_TRUE(s.guardsIntact);
+    ASSERT_EQ(s.codes.back(), TWRC_XFERDONE);
+    EXPECT_EQ(+s.fields[0].Rows, c.rowsPerStrip);
+    for (uint32_t size : rig.device.sizes) EXPECT_LE(size, 131072u);
+    for (const TW_IMAGEMEMXFER& mx : s.fields) EXPECT_LE(+mx.BytesWritten, 131072u);
+    EXPECT_EQ(s.image[89], PatternRow(c.width, 24, 89));
+  }
+}
+
+TEST(Transfers, BufferTooSmallForOneLineFailsWithTooWideAndNextImageIsClean) {
+  Rig rig(TWPT_RGB, 10000, 4, 24);
+  Rig::Strips s = rig.RunStrips(20000);
+  ASSERT_EQ(s.codes.size(), 1u);
+  EXPECT_EQ(s.codes[0], TWRC_FAILURE);
+  EXPECT_EQ(rig.condition, TWCC_OPERATIONERROR);
+  EXPECT_EQ(rig.host.messages, std::vector<int>{16});
+  EXPECT_EQ(rig.device.calls, 0);  // nothing scanned into a buffer that holds no line
+  EXPECT_FALSE(rig.engine.imageInProgress());
+  s = rig.RunStrips(30000);
+  EXPECT_EQ(s.codes.back(), TWRC_XFERDONE);
+  EXPECT_EQ(s.image[3], PatternRow(10000, 24, 3));
+}
+
+TEST(Transfers, UnusableApplicationBuffersAreRefusedBeforeScanning) {
+  Rig rig(TWPT_GRAY, 8, 4, 8);
+  Bytes buffer(64);
+  struct Case {
+    const char* name;
+    TW_UINT32 flags, length;
+    void* mem;
+  } cases[] = {
+      {"null TheMem", TWMF_APPOWNS | TWMF_POINTER, 64, nullptr},
+      {"no pointer or handle flag", TWMF_APPOWNS, 64, buffer.data()},
+      {"both flags", TWMF_POINTER | TWMF_HANDLE, 64, buffer.data()},
+      {"zero length", TWMF_POINTER, 0, buffer.data()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TW_IMAGEMEMXFER mx{};
+    mx.Memory.Flags = c.flags;
+    mx.Memory.Length = c.length;
+    mx.Memory.TheMem = c.mem;
+    rig.condition = 0;
+    EXPECT_EQ(rig.Memory(&mx), TWRC_FAILURE);
+    EXPECT_EQ(rig.condition, TWCC_BADVALUE);
+  }
+  EXPECT_EQ(rig.Memory(nullptr), TWRC_FAILURE);
+  EXPECT_EQ(rig.condition, TWCC_BADVALUE);
+  EXPECT_EQ(rig.device.inits, 0);
+
+  // A handle whose block is smaller than the Length claimed.
+  MemHandle small = rig.memory.Alloc(16);
+  TW_IMAGEMEMXFER mx{};
+  mx.Memory.Flags = TWMF_HANDLE;
+  mx.Memory.Length = 64;
+  mx.Memory.TheMem = ToTwHandle(small);
+  EXPECT_EQ(rig.Memory(&mx), TWRC_FAILURE);
+  EXPECT_EQ(rig.condition, TWCC_BADVALUE);
+  rig.memory.Free(small);
+}
+
+TEST(Transfers, StripIntoAHandleBuffer) {
+  Rig rig(TWPT_GRAY, 8, 4, 8);
+  MemHandle h = rig.memory.Alloc(64);
+  TW_IMAGEMEMXFER mx{};
+  mx.Memory.Flags = TWMF_APPOWNS | TWMF_HANDLE;
+  mx.Memory.Length = 64;
+  mx.Memory.TheMem = ToTwHandle(h);
+  ASSERT_EQ(rig.Memory(&mx), TWRC_XFERDONE);
+  EXPECT_EQ(+mx.Rows, 4u);
+  EXPECT_EQ(rig.memory.LockCount(h), 0);
+  const uint8_t* p = static_cast<const uint8_t*>(rig.memory.Lock(h));
+  EXPECT_EQ(Bytes(p + 24, p + 32), PatternRow(8, 8, 3));
+  rig.memory.Unlock(h);
+  rig.memory.Free(h);
+}
+
+TEST(Transfers, ImageInfoOrAbandonMidImage) {
+  Rig rig(TWPT_GRAY, 8, 10, 8);
+  Rig::Strips s = rig.RunStrips(3 * 8, 2);  // two strips of three lines
+  ASSERT_EQ(s.codes, (std::vector<TW_UINT16>{TWRC_SUCCESS, TWRC_SUCCESS}));
+
+  // DAT_IMAGEINFO describes the image and does not restart it.
+  TW_IMAGEINFO info{};
+  const ImageTripletArgs a{rig.caps, &rig.record, 600, MSG_GET, &info, &rig.condition};
+  EXPECT_EQ(ImageInfoTriplet(a), TWRC_SUCCESS);
+  EXPECT_EQ(+info.ImageLength, 10);
+  s = rig.RunStrips(3 * 8, 1);
+  EXPECT_EQ(+s.fields[0].YOffset, 6u);
+  EXPECT_EQ(s.image[6], PatternRow(8, 8, 6));
+  EXPECT_EQ(rig.device.inits, 1);
+
+  // MSG_ENDXFER / MSG_RESET in the middle: the device is stopped and the
+  // next strip is the first of a new image.
+  rig.engine.AbandonImage();
+  EXPECT_EQ(rig.device.aborts, 1);
+  s = rig.RunStrips(100);
+  EXPECT_EQ(rig.device.inits, 2);
+  EXPECT_EQ(+s.fields[0].YOffset, 0u);
+  EXPECT_EQ(s.codes.back(), TWRC_XFERDONE);
+  EXPECT_EQ(s.image[0], PatternRow(8, 8, 0));
+}
+
+TEST(Transfers, CancelInTheMiddle) {
+  // Memory: Cancel pressed during the device's second call.
+  {
+    Rig rig(TWPT_RGB, kOddWidth, kHeight, 24);
+    rig.device.cancelAtCall = 2;
+    Rig::Strips s = rig.RunStrips(4 * 112);
+    ASSERT_EQ(s.codes, (std::vector<TW_UINT16>{TWRC_SUCCESS, TWRC_CANCEL}));
+    EXPECT_TRUE(rig.host.messages.empty());
+    EXPECT_EQ(rig.device.aborts, 1);
+    EXPECT_EQ(rig.host.ends, std::vector<bool>{true});
+    EXPECT_FALSE(rig.engine.imageInProgress());
+    rig.device.cancelAtCall = 0;
+    s = rig.RunStrips(4 * 112);
+    EXPECT_EQ(s.codes.back(), TWRC_XFERDONE);
+    EXPECT_EQ(+s.fields[0].YOffset, 0u);
+    for (uint32_t y = 0; y < kHeight; ++y) EXPECT_EQ(s.image[y], PatternRow(kOddWidth, 24, y));
+  }
+  // File: cancelled during the second band; no file stays.
+  {
+    Rig rig(TWPT_RGB, 700, 70, 24);
+    rig.device.cancelAtCall = 2;
+    EXPECT_EQ(rig.File(), TWRC_CANCEL);
+    EXPECT_EQ(rig.files.files.count("scan.bmp"), 0u);
+    EXPECT_TRUE(rig.host.messages.empty());
+    EXPECT_EQ(rig.device.aborts, 1);
+    rig.device.cancelAtCall = 0;
+    EXPECT_EQ(rig.File(), TWRC_XFERDONE);
+    EXPECT_TRUE(ReadBmp(rig.files.files["scan.bmp"]).ok);
+  }
+  // Native: the one device call is cancelled; a null handle, no block left.
+  {
+    Rig rig(TWPT_GRAY, kOddWidth, kHeight, 8);
+    rig.device.cancelAtCall = 1;
+    TW_HANDLE h = reinterpret_cast<TW_HANDLE>(1);
+    EXPECT_EQ(rig.Native(&h), TWRC_CANCEL);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
+  }
+}
+
+// A device error at block k is a failure with its message, never a cancel;
+// no file and no handle are left; the next scan works.
+TEST(Transfers, DeviceErrorAtBlockK) {
+  {
+    Rig rig(TWPT_RGB, kOddWidth, kHeight, 24);
+    rig.device.failAtCall = 3;
+    rig.device.error = 14;
+    Rig::Strips s = rig.RunStrips(2 * 112);
+    ASSERT_EQ(s.codes.size(), 3u);
+    EXPECT_EQ(s.codes[2], TWRC_FAILURE);
+    EXPECT_EQ(rig.condition, TWCC_OPERATIONERROR);
+    EXPECT_EQ(rig.host.messages, std::vector<int>{14});
+    EXPECT_FALSE(rig.engine.imageInProgress());
+    rig.device.failAtCall = 0;
+    s = rig.RunStrips(2 * 112);
+    EXPECT_EQ(s.codes.back(), TWRC_XFERDONE);
+    EXPECT_EQ(s.image[kHeight - 1], PatternRow(kOddWidth, 24, kHeight - 1));
+  }
+  {
+    Rig rig(TWPT_RGB, 700, 70, 24);
+    rig.device.failAtCall = 2;
+    rig.device.error = 0;  // no code left: the file transfer's own
+    EXPECT_EQ(rig.File(), TWRC_FAILURE);
+    EXPECT_EQ(rig.host.messages, std::vector<int>{4});
+    EXPECT_EQ(rig.files.files.count("scan.bmp"), 0u);
+    rig.device.failAtCall = 0;
+    EXPECT_EQ(rig.File(), TWRC_XFERDONE);
+  }
+  {
+    Rig rig(TWPT_BW, kOddWidth, kHeight, 1);
+    rig.device.failAtCall = 1;
+    rig.device.error = 9;
+    TW_HANDLE h = reinterpret_cast<TW_HANDLE>(1);
+    EXPECT_EQ(rig.Native(&h), TWRC_FAILURE);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(rig.condition, TWCC_OPERATIONERROR);
+    EXPECT_EQ(rig.host.messages, std::vector<int>{9});
+    EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
+    rig.device.failAtCall = 0;
+    ASSERT_EQ(rig.Native(&h), TWRC_XFERDONE);
+    EXPECT_EQ(DibRowsTopDown(rig.memory, ToMemHandle(h))[5], PatternRow(kOddWidth, 1, 5));
+    rig.memory.Free(ToMemHandle(h));
+  }
+  // The feeder running out of paper during a native scan takes the page back.
+  {
+    Rig rig(TWPT_GRAY, 8, 4, 8);
+    rig.record.pageCounter = 3;
+    rig.device.failAtCall = 1;
+    rig.device.error = 13;
+    TW_HANDLE h = nullptr;
+    EXPECT_EQ(rig.Native(&h), TWRC_FAILURE);
+    EXPECT_EQ(+rig.record.pageCounter, 2);
+  }
+}
+
+TEST(Transfers, DeviceThatClaimsMoreRowsThanAskedIsRefused) {
+  Rig rig(TWPT_GRAY, 8, 10, 8);
+  rig.device.extraRows = 5;
+  Rig::Strips s = rig.RunStrips(2 * 8);
+  EXPECT_EQ(s.codes.back(), TWRC_FAILURE);
+  EXPECT_TRUE(s.guardsIntact);
+  EXPECT_EQ(rig.host.messages, std::vector<int>{22});
+  EXPECT_EQ(rig.device.aborts, 1);
+}
+
+TEST(Transfers, DeviceRowLengthPlansTheStrips) {
+  // The device reports rows 8 bytes longer than the image information's;
+  // strips are planned with the device's length, which it also fills.
+  Rig rig(TWPT_GRAY, 8, 10, 8);
+  rig.device.extraRowBytes = 8;
+  Rig::Strips s = rig.RunStrips(3 * 8 + 4);
+  EXPECT_TRUE(s.guardsIntact);
+  EXPECT_EQ(+s.fields[0].BytesPerRow, 16u);
+  EXPECT_EQ(+s.fields[0].Rows, 1u);
+  EXPECT_EQ(s.codes.back(), TWRC_XFERDONE);
+  // The DIB has no room for such rows: the native transfer refuses them.
+  TW_HANDLE h = nullptr;
+  EXPECT_EQ(rig.Native(&h), TWRC_FAILURE);
+  EXPECT_EQ(h, nullptr);
+}
+
+TEST(Transfers, FileWriteFailureLeavesNoFileAndDrainsTheDevice) {
+  Rig rig(TWPT_RGB, 700, 70, 24);
+  rig.files.failWrite = 4;  // two header writes, then the second band
+  EXPECT_EQ(rig.File(), TWRC_FAILURE);
+  EXPECT_EQ(rig.host.messages, std::vector<int>{24});
+  EXPECT_EQ(rig.files.files.count("scan.bmp"), 0u);
+  EXPECT_EQ(rig.device.aborts, 1);
+  EXPECT_EQ(rig.device.calls, 4);  // two bands, then two calls that drain
+  rig.files.failWrite = 0;
+  EXPECT_EQ(rig.File(), TWRC_XFERDONE);
+
+  rig.files.failCreate = true;
+  EXPECT_EQ(rig.File(), TWRC_FAILURE);
+  EXPECT_EQ(rig.host.messages.back(), 4);
+}
+
+// A post-processor that holds lines back and gives them out at the end:
+// the extra lines of the last band wait in the cache and come out over the
+// following calls, never more than the application's buffer holds.
+TEST(Transfers, PostProcessedLinesNeverPassTheApplicationBuffer) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    Rig rig(k.pixelType, kOddWidth, kHeight, k.bpp);
+    HoldBackProcessor post(7);
+    rig.engine.SetPostProcessor(&post);
+    const uint32_t stride = Stride(kOddWidth, k.bpp);
+    Rig::Strips s = rig.RunStrips(3 * stride + 1);
+    EXPECT_TRUE(s.guardsIntact);
+    ASSERT_EQ(s.codes.back(), TWRC_XFERDONE);
+    for (const TW_IMAGEMEMXFER& mx : s.fields) EXPECT_LE(+mx.Rows, 3u);
+    for (size_t i = 0; i + 1 < s.codes.size(); ++i) EXPECT_EQ(s.codes[i], TWRC_SUCCESS);
+    for (uint32_t y = 0; y < kHeight; ++y) EXPECT_EQ(s.image[y], PatternRow(kOddWidth, k.bpp, y)) << y;
+    EXPECT_EQ(post.releases, 1);
+
+    TW_HANDLE h = nullptr;
+    ASSERT_EQ(rig.Native(&h), TWRC_XFERDONE);
+    const std::vector<Bytes> native = DibRowsTopDown(rig.memory, ToMemHandle(h));
+    for (uint32_t y = 0; y < kHeight; ++y) EXPECT_EQ(native[y], Swapped(s.image[y], k.bpp)) << y;
+    rig.memory.Free(ToMemHandle(h));
+
+    ASSERT_EQ(rig.File(), TWRC_XFERDONE);
+    const Bmp bmp = ReadBmp(rig.files.files["scan.bmp"]);
+    ASSERT_TRUE(bmp.ok);
+    for (uint32_t y = 0; y < kHeight; ++y) EXPECT_EQ(bmp.rowsTopDown[y], native[y]) << y;
+    EXPECT_EQ(post.releases, 3);
+  }
+}
+
+TEST(Transfers, FailedFlipOrFilterIsAFailure) {
+  Rig rig(TWPT_GRAY, 8, 6, 8);
+  HoldBackProcessor post(2);
+  rig.engine.SetPostProcessor(&post);
+  // The DIB's two blocks succeed; the flip's work row does not.
+  rig.memory.FailAllocationAfter(2);
+  TW_HANDLE h = reinterpret_cast<TW_HANDLE>(1);
+  EXPECT_EQ(rig.Native(&h), TWRC_FAILURE);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(rig.host.messages, std::vector<int>{8});
+  EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
+  EXPECT_EQ(post.releases, 1);
+
+  rig.memory.FailAllocationAfter(-1);
+  post.failCode = 36;
+  Rig::Strips s = rig.RunStrips(64);
+  EXPECT_EQ(s.codes.back(), TWRC_FAILURE);
+  EXPECT_EQ(rig.host.messages.back(), 36);
+}
+
+class RecordingMatcher : public ColorMatcher {
+ public:
+  bool Match(uint8_t* rows, uint32_t rowBytes, uint32_t count) override {
+    calls.push_back(count);
+    seen.insert(seen.end(), rows, rows + static_cast<size_t>(rowBytes) * count);
+    return !fail;
+  }
+  std::vector<uint32_t> calls;
+  Bytes seen;
+  bool fail = false;
+};
+
+TEST(Transfers, ColourMatchingSeesRedGreenBlueInEveryMechanism) {
+  Rig rig(TWPT_RGB, 5, 4, 24);
+  rig.record.colorMatching = 1;
+  RecordingMatcher m;
+  rig.engine.SetColorMatcher(&m);
+  Rig::Strips s = rig.RunStrips(1000);
+  ASSERT_EQ(s.codes.back(), TWRC_XFERDONE);
+  Bytes topDown;
+  for (uint32_t y = 0; y < 4; ++y) {
+    const Bytes r = PatternRow(5, 24, y);
+    topDown.insert(topDown.end(), r.begin(), r.end());
+  }
+  EXPECT_EQ(m.seen, topDown);
+  m.seen.clear();
+  TW_HANDLE h = nullptr;
+  ASSERT_EQ(rig.Native(&h), TWRC_XFERDONE);
+  Bytes bottomUp;
+  for (uint32_t y = 4; y-- > 0;) {
+    const Bytes r = PatternRow(5, 24, y);
+    bottomUp.insert(bottomUp.end(), r.begin(), r.end());
+  }
+  EXPECT_EQ(m.seen, bottomUp);
+  // And the DIB is blue-green-red again afterwards.
+  EXPECT_EQ(DibRowsTopDown(rig.memory, ToMemHandle(h))[0], Swapped(PatternRow(5, 24, 0), 24));
+  rig.memory.Free(ToMemHandle(h));
+
+  m.fail = true;
+  EXPECT_EQ(rig.File(), TWRC_FAILURE);
+  EXPECT_EQ(rig.files.files.count("scan.bmp"), 0u);
+  // Grey images are not matched.
+  Rig grey(TWPT_GRAY, 5, 4, 8);
+  grey.record.colorMatching = 1;
+  grey.engine.SetColorMatcher(&m);
+  EXPECT_EQ(grey.File(), TWRC_XFERDONE);
+}
+
+TEST(Transfers, TripletsCheckStateAndMessage) {
+  Rig rig(TWPT_GRAY, 8, 4, 8);
+  TW_IMAGEMEMXFER mx{};
+  TW_HANDLE h = nullptr;
+  for (int32_t state : {400, 500}) {
+    rig.state = state;
+    EXPECT_EQ(rig.Memory(&mx), TWRC_FAILURE);
+    EXPECT_EQ(rig.condition, TWCC_SEQERROR);
+    EXPECT_EQ(rig.File(), TWRC_FAILURE);
+    EXPECT_EQ(rig.Native(&h), TWRC_FAILURE);
+    EXPECT_EQ(rig.condition, TWCC_SEQERROR);
+  }
+  rig.state = 600;
+  TransferArgs a = rig.Args(&h);
+  a.msg = MSG_SET;
+  EXPECT_EQ(ImageNativeXferTriplet(a), TWRC_FAILURE);
+  EXPECT_EQ(rig.condition, TWCC_BADPROTOCOL);
+  EXPECT_EQ(rig.Native(nullptr), TWRC_FAILURE);
+  EXPECT_EQ(rig.condition, TWCC_BADVALUE);
+  EXPECT_EQ(rig.device.inits, 0);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace qv

@@ -1,0 +1,477 @@
+#include "transfer_engine.h"
+
+#include <cstring>
+#include <new>
+
+#include "image_info.h"
+#include "row_operations.h"
+
+namespace qv {
+
+TransferEngine::TransferEngine(PmDevice& device, GlobalMemory& memory, FileSystem& files,
+                               TransferHost& host)
+    : device_(device), memory_(memory), files_(files), host_(host), post_(&noPost_),
+      matcher_(&noMatch_) {}
+
+TransferEngine::~TransferEngine() {
+  if (postActive_) post_->Release();
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+bool TransferEngine::StartDevice(CapabilitySet& caps, ScanRecord& record, int mode, bool* post) {
+  host_.ClearCancelled();
+  cancelled_ = false;
+  linesDelivered_ = 0;
+  deviceEnded_ = false;
+  const int code = host_.WriteDeviceParameters();
+  if (code != 0) {
+    messageCode_ = code;
+    return false;
+  }
+  *post = post_->Applies(record, caps);
+  if (*post) {
+    const int postCode = post_->Begin(record, caps);
+    if (postCode != 0) {
+      messageCode_ = postCode;
+      return false;
+    }
+    postActive_ = true;
+  }
+  std::memset(&acquireResult_, 0, sizeof acquireResult_);
+  device_.InitAcquire(mode, host_.ProgressProc(), &acquireResult_);
+  if (acquireResult_.status != kAcquireOk) {
+    messageCode_ = device_.GetScanError();
+    return false;
+  }
+  // The device's geometry sizes every buffer from here on.
+  const TW_IMAGEINFO info = ImageInfoFromCapabilities(caps, record);
+  const uint32_t minRow = DibRowBytes(static_cast<int32_t>(acquireResult_.width), info.BitsPerPixel);
+  if (acquireResult_.width == 0 || acquireResult_.width > 0x7FFFFFFFu || acquireResult_.height == 0 ||
+      minRow == 0 || acquireResult_.bytesPerRow < minRow || acquireResult_.bytesPerRow % 4 != 0) {
+    messageCode_ = kMsgDeviceFailure;
+    return false;
+  }
+  host_.ShowProgress();
+  return true;
+}
+
+bool TransferEngine::DeviceGeometryMatches(const TW_IMAGEINFO& info, uint32_t rowBytes) const {
+  return acquireResult_.bytesPerRow == rowBytes &&
+         acquireResult_.width == static_cast<uint32_t>(info.ImageWidth) &&
+         acquireResult_.height == static_cast<uint32_t>(info.ImageLength);
+}
+
+// A call's answer is used only when the device succeeded and delivered no
+// more rows than were asked for and than the image has left.
+bool TransferEngine::AcquireOk(const AcquireResult& r, uint32_t maxRows) {
+  if (r.status != kAcquireOk) {
+    messageCode_ = device_.GetScanError();
+    return false;
+  }
+  const uint32_t left = acquireResult_.height - static_cast<uint32_t>(linesDelivered_);
+  if (r.rows > maxRows || r.rows > left || (r.rows == 0 && r.endOfImage == 0)) {
+    messageCode_ = kMsgDeviceFailure;
+    return false;
+  }
+  return true;
+}
+
+bool TransferEngine::MatchColours(CapabilitySet& caps, const ScanRecord& record, uint8_t* rows,
+                                  uint32_t rowBytes, uint32_t count, bool bitmapOrder) {
+  if (record.preview != 0 || record.colorMatching == 0 || cancelled_ || caps.ImageMode() != 5) {
+    return true;
+  }
+  return ColorMatchPass(*matcher_, rows, rowBytes, count, bitmapOrder);
+}
+
+// ---------------------------------------------------------------------------
+// Memory strips
+
+bool TransferEngine::StartMemoryTransfer(CapabilitySet& caps, ScanRecord& record) {
+  AbandonImage();
+  messageCode_ = 0;
+  host_.NotifyStart();
+  outputLinesDone_ = 0;
+  bool post = false;
+  if (!StartDevice(caps, record, kAcquireMemory, &post)) {
+    EndImage();
+    return false;
+  }
+  imageActive_ = true;
+  colourMatch_ = record.preview == 0 && record.colorMatching != 0 && caps.ImageMode() == 5;
+  return true;
+}
+
+void TransferEngine::EndImage() {
+  if (postActive_) post_->Release();
+  postActive_ = false;
+  imageActive_ = false;
+  std::vector<uint8_t>().swap(stripCache_);
+  std::vector<uint8_t>().swap(band_);
+  cacheOffset_ = 0;
+}
+
+void TransferEngine::AbandonImage() {
+  // A scan whose data has not all come is stopped at the device; an abort
+  // before the first acquisition sends nothing.
+  if (imageActive_ && !deviceEnded_) device_.AbortScan();
+  EndImage();
+}
+
+bool TransferEngine::TransferMemoryStrip(TW_IMAGEMEMXFER* mx, uint8_t* mem, uint32_t length,
+                                         bool* done) {
+  *done = false;
+  const uint32_t bpr = acquireResult_.bytesPerRow;
+  mx->Compression = TWCP_NONE;
+  mx->BytesPerRow = bpr;
+  mx->Columns = acquireResult_.width;
+  mx->XOffset = 0;
+  mx->YOffset = static_cast<TW_UINT32>(outputLinesDone_);
+  mx->Rows = 0;
+  mx->BytesWritten = 0;
+  if (!imageActive_ || bpr == 0) {
+    messageCode_ = kMsgMemoryTransferFailed;
+    return false;
+  }
+  if (host_.Cancelled()) {
+    cancelled_ = true;
+    AbandonImage();
+    *done = true;
+    return true;
+  }
+  // Lines planned with the device's own row length, the one it fills.
+  const uint32_t capacity = length < kMaxStripBytes ? length : kMaxStripBytes;
+  const uint32_t c = capacity / bpr;
+  if (c == 0) {
+    messageCode_ = kMsgTooWide;
+    AbandonImage();
+    return false;
+  }
+
+  uint32_t rows = 0;
+  if (!postActive_) {
+    if (!deviceEnded_) {
+      AcquireResult r{};
+      device_.AcquireImage(mem, c * bpr, &r);
+      if (!AcquireOk(r, c)) {
+        if (r.status == kAcquireOk) AbandonImage(); else EndImage();
+        return false;
+      }
+      linesDelivered_ += static_cast<int32_t>(r.rows);
+      deviceEnded_ = r.endOfImage != 0;
+      rows = r.rows;
+    }
+  } else {
+    // Post-processed lines collect in the cache; the application receives
+    // at most c of them per call, so nothing passes its buffer.
+    while (stripCache_.size() - cacheOffset_ < bpr && !deviceEnded_) {
+      stripCache_.erase(stripCache_.begin(), stripCache_.begin() + static_cast<long>(cacheOffset_));
+      cacheOffset_ = 0;
+      try {
+        band_.resize(static_cast<size_t>(c) * bpr);
+      } catch (const std::bad_alloc&) {
+        messageCode_ = kMsgNoMemory;
+        AbandonImage();
+        return false;
+      }
+      AcquireResult r{};
+      device_.AcquireImage(band_.data(), c * bpr, &r);
+      if (!AcquireOk(r, c)) {
+        if (r.status == kAcquireOk) AbandonImage(); else EndImage();
+        return false;
+      }
+      linesDelivered_ += static_cast<int32_t>(r.rows);
+      deviceEnded_ = r.endOfImage != 0;
+      if (host_.Cancelled()) break;
+      int code = 0;
+      try {
+        code = post_->Process(band_.data(), r.rows, bpr, deviceEnded_, &stripCache_);
+      } catch (const std::bad_alloc&) {
+        code = kMsgNoMemory;
+      }
+      if (code != 0 || (stripCache_.size() - cacheOffset_) % bpr != 0) {
+        messageCode_ = code != 0 ? code : kMsgNoMemory;
+        AbandonImage();
+        return false;
+      }
+    }
+    if (!host_.Cancelled()) {
+      const size_t cached = (stripCache_.size() - cacheOffset_) / bpr;
+      rows = static_cast<uint32_t>(cached < c ? cached : c);
+      std::memcpy(mem, stripCache_.data() + cacheOffset_, static_cast<size_t>(rows) * bpr);
+      cacheOffset_ += static_cast<size_t>(rows) * bpr;
+    }
+  }
+  if (host_.Cancelled()) {
+    cancelled_ = true;
+    AbandonImage();
+    *done = true;
+    return true;
+  }
+  if (colourMatch_ && !ColorMatchPass(*matcher_, mem, bpr, rows, false)) {
+    messageCode_ = 0;
+    AbandonImage();
+    return false;
+  }
+  mx->Rows = rows;
+  mx->BytesWritten = rows * bpr;
+  outputLinesDone_ += static_cast<int32_t>(rows);
+  *done = deviceEnded_ && stripCache_.size() == cacheOffset_;
+  if (*done) {
+    host_.CloseProgress();
+    EndImage();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// BMP file
+
+bool TransferEngine::TransferToFile(CapabilitySet& caps, ScanRecord& record, DibImage& d,
+                                    const char* name) {
+  AbandonImage();
+  messageCode_ = 0;
+  cancelled_ = false;
+  host_.NotifyStart();
+  std::unique_ptr<ImageFile> file = files_.Create(name);
+  if (!file) return false;
+
+  bool ok = false;
+  MemHandle band = 0;
+  uint8_t* bandBytes = nullptr;
+  bool started = false;
+  do {
+    if (!d.BuildHeader(caps, record)) break;
+    const uint8_t* header = d.LockHeader();
+    if (header == nullptr) {
+      messageCode_ = kMsgNoMemory;
+      break;
+    }
+    const TW_IMAGEINFO& info = d.info();
+    const uint32_t offBits = kBitmapFileHeaderBytes + d.headerBytes();
+    const uint64_t fileBytes =
+        offBits + static_cast<uint64_t>(d.rowBytes()) * static_cast<uint32_t>(info.ImageLength);
+    if (fileBytes > 0x7FFFFFFFu) {
+      d.Unlock();
+      messageCode_ = kMsgNoMemory;
+      break;
+    }
+    uint8_t fileHeader[kBitmapFileHeaderBytes] = {'B', 'M'};
+    Put32(fileHeader + 2, static_cast<uint32_t>(fileBytes));
+    Put32(fileHeader + 10, offBits);
+    const bool headersWritten = file->WriteAt(0, fileHeader, kBitmapFileHeaderBytes) &&
+                                file->WriteAt(kBitmapFileHeaderBytes, header, d.headerBytes());
+    d.Unlock();
+    if (!headersWritten) {
+      messageCode_ = kMsgDiskError;
+      break;
+    }
+    band = memory_.Alloc(kFileBandBytes);
+    bandBytes = band ? static_cast<uint8_t*>(memory_.Lock(band)) : nullptr;
+    if (bandBytes == nullptr) {
+      messageCode_ = kMsgNoMemory;
+      break;
+    }
+    bool post = false;
+    started = StartDevice(caps, record, kAcquireFile, &post);
+    if (!started) break;
+    if (!DeviceGeometryMatches(info, d.rowBytes())) {
+      messageCode_ = kMsgDeviceFailure;
+      device_.AbortScan();
+      break;
+    }
+    ok = FileBands(caps, record, d, *file, bandBytes, fileBytes, post);
+  } while (false);
+
+  if (postActive_) post_->Release();
+  postActive_ = false;
+  if (started) host_.CloseProgress();
+  if (bandBytes) memory_.Unlock(band);
+  if (band) memory_.Free(band);
+  if (!file->Close() && ok) {
+    messageCode_ = kMsgDiskError;
+    ok = false;
+  }
+  file.reset();
+  d.Free();
+  // Nothing half-written stays behind.
+  if (!ok) files_.Remove(name);
+  return ok;
+}
+
+bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage& d,
+                               ImageFile& file, uint8_t* band, uint64_t fileBytes, bool post) {
+  const uint32_t bpr = acquireResult_.bytesPerRow;
+  const uint32_t height = acquireResult_.height;
+  const uint32_t c = kFileBandBytes / bpr;
+  if (c == 0) {
+    messageCode_ = kMsgTooWide;
+    device_.AbortScan();
+    return false;
+  }
+  uint64_t position = fileBytes;
+  uint32_t written = 0;
+  std::vector<uint8_t> out;
+  for (;;) {
+    AcquireResult r{};
+    device_.AcquireImage(band, c * bpr, &r);
+    if (!AcquireOk(r, c)) {
+      if (r.status == kAcquireOk) device_.AbortScan();
+      return false;
+    }
+    linesDelivered_ += static_cast<int32_t>(r.rows);
+    if (host_.Cancelled()) {
+      cancelled_ = true;
+      if (r.endOfImage == 0) device_.AbortScan();
+      return false;
+    }
+    const uint8_t* data = band;
+    uint32_t n = r.rows;
+    if (post) {
+      // The filters work top-down; the band arrived bottom-up.
+      ImageStrip in;
+      in.data = band;
+      in.width = static_cast<int32_t>(acquireResult_.width);
+      in.lines = static_cast<int32_t>(r.rows);
+      in.bytesPerLine = bpr;
+      in.bitsPerPixel = static_cast<int16_t>(d.info().BitsPerPixel);
+      out.clear();
+      int code = FlipRows(memory_, &in) ? 0 : kMsgNoMemory;
+      if (code == 0) {
+        try {
+          code = post_->Process(band, r.rows, bpr, r.endOfImage != 0, &out);
+        } catch (const std::bad_alloc&) {
+          code = kMsgNoMemory;
+        }
+      }
+      n = static_cast<uint32_t>(out.size() / bpr);
+      if (code == 0 && (out.size() % bpr != 0 || n > height - written)) code = kMsgNoMemory;
+      ImageStrip o = in;
+      o.data = out.data();
+      o.lines = static_cast<int32_t>(n);
+      if (code == 0 && !FlipRows(memory_, &o)) code = kMsgNoMemory;
+      if (code != 0) {
+        messageCode_ = code;
+        if (r.endOfImage == 0) device_.AbortScan();
+        return false;
+      }
+      data = out.data();
+    }
+    if (!MatchColours(caps, record, const_cast<uint8_t*>(data), bpr, n, true)) {
+      if (r.endOfImage == 0) device_.AbortScan();
+      return false;
+    }
+    position -= static_cast<uint64_t>(n) * bpr;
+    if (n != 0 && !file.WriteAt(position, data, n * bpr)) {
+      if (r.endOfImage == 0) {
+        device_.AbortScan();
+        AcquireResult drain{};
+        device_.AcquireImage(band, kFileBandBytes, &drain);
+        device_.AcquireImage(band, kFileBandBytes, &drain);
+      }
+      messageCode_ = kMsgDiskError;
+      return false;
+    }
+    written += n;
+    if (r.endOfImage != 0) break;
+  }
+  // A file with rows missing would show bytes of nothing in their place.
+  if (written != height) {
+    messageCode_ = kMsgDeviceFailure;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Packed DIB
+
+bool TransferEngine::TransferNative(CapabilitySet& caps, ScanRecord& record, DibImage& d) {
+  AbandonImage();
+  messageCode_ = 0;
+  cancelled_ = false;
+  if (!d.AllocateNative(caps, record)) {
+    messageCode_ = kMsgNoMemory;
+    return false;
+  }
+  host_.NotifyStart();
+  bool post = false;
+  const bool started = StartDevice(caps, record, kAcquireBitmap, &post);
+  bool ok = false;
+  if (started) {
+    if (DeviceGeometryMatches(d.info(), d.rowBytes())) {
+      ok = NativeImage(caps, record, d, post);
+    } else {
+      messageCode_ = kMsgDeviceFailure;
+      device_.AbortScan();
+    }
+  }
+  if (postActive_) post_->Release();
+  postActive_ = false;
+  if (started) host_.CloseProgress();
+  if (!ok) d.Free();
+  return ok;
+}
+
+bool TransferEngine::NativeImage(CapabilitySet& caps, ScanRecord& record, DibImage& d, bool post) {
+  const uint32_t bpr = d.rowBytes();
+  const uint32_t height = acquireResult_.height;
+  uint8_t* bits = d.LockBits();
+  if (bits == nullptr) {
+    messageCode_ = kMsgNoMemory;
+    device_.AbortScan();
+    return false;
+  }
+  AcquireResult r{};
+  device_.AcquireImage(bits, d.imageBytes(), &r);
+  bool ok = AcquireOk(r, height);
+  if (!ok && r.status != kAcquireOk && messageCode_ == kMsgFeederEmpty) record.pageCounter -= 1;
+  if (ok && host_.Cancelled()) {
+    cancelled_ = true;
+    ok = false;
+  }
+  if (ok && (r.rows != height || r.endOfImage == 0)) {
+    messageCode_ = kMsgDeviceFailure;
+    ok = false;
+  }
+  if (!ok) {
+    if (r.status == kAcquireOk && r.endOfImage == 0) device_.AbortScan();
+    d.Unlock();
+    return false;
+  }
+  if (post) {
+    ImageStrip whole;
+    whole.data = bits;
+    whole.width = d.info().ImageWidth;
+    whole.lines = static_cast<int32_t>(height);
+    whole.bytesPerLine = bpr;
+    whole.bitsPerPixel = static_cast<int16_t>(d.info().BitsPerPixel);
+    std::vector<uint8_t> out;
+    int code = FlipRows(memory_, &whole) ? 0 : kMsgNoMemory;
+    if (code == 0) {
+      try {
+        code = post_->Process(bits, height, bpr, true, &out);
+      } catch (const std::bad_alloc&) {
+        code = kMsgNoMemory;
+      }
+    }
+    // The whole image in, the whole image out: the DIB has room for no more.
+    if (code == 0 && out.size() != static_cast<size_t>(height) * bpr) code = kMsgNoMemory;
+    if (code == 0) {
+      std::memcpy(bits, out.data(), out.size());
+      if (!FlipRows(memory_, &whole)) code = kMsgNoMemory;
+    }
+    if (code != 0) {
+      messageCode_ = code;
+      d.Unlock();
+      return false;
+    }
+  }
+  ok = MatchColours(caps, record, bits, bpr, height, true);
+  d.Unlock();
+  return ok;
+}
+
+}  // namespace qv

@@ -1,0 +1,105 @@
+// What the transfer engines reach outside themselves: the BMP file, the
+// rest of the source around a scan (device parameters, progress meter,
+// notifications to the dialog), and the two processing passes that later
+// work plugs in (post-processing by de-screening and the unsharp mask, and
+// colour matching). The defaults here do nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "capability_set.h"
+#include "pm_interface.h"
+#include "scan_record.h"
+
+namespace qv {
+
+// One open image file, written at explicit offsets.
+class ImageFile {
+ public:
+  virtual ~ImageFile() = default;
+  virtual bool WriteAt(uint64_t offset, const uint8_t* data, uint32_t bytes) = 0;
+  virtual bool Close() = 0;  // false when buffered bytes could not be written
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Creates (or truncates) the file for reading and writing; null on failure.
+  virtual std::unique_ptr<ImageFile> Create(const char* name) = 0;
+  virtual bool Remove(const char* name) = 0;
+};
+
+// The C library's files; works in every build.
+class StdioFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<ImageFile> Create(const char* name) override;
+  bool Remove(const char* name) override;
+};
+
+// The source around a transfer. The progress calls already know whether a
+// meter is wanted (user interface shown or CAP_INDICATORS).
+class TransferHost {
+ public:
+  virtual ~TransferHost() = default;
+  // Writes the scan record's device parameters from the capabilities;
+  // 0, or the message code of the failure.
+  virtual int WriteDeviceParameters() { return 0; }
+  virtual AcquireProgressProc ProgressProc() { return nullptr; }
+  virtual void ShowProgress() {}
+  virtual void CloseProgress() {}
+  virtual bool Cancelled() { return false; }
+  virtual void ClearCancelled() {}
+  // Lets the progress window's Cancel button work between strips.
+  virtual void PumpProgressMessages() {}
+  // WM_SCANNOTIFY to the dialog when the user interface is shown:
+  // start, or end with lParam 2 after a cancel and 0 otherwise.
+  virtual void NotifyStart() {}
+  virtual void NotifyEnd(bool cancelled) { (void)cancelled; }
+  // Shows the message of a message code (string code + 80).
+  virtual void ShowMessage(int code) { (void)code; }
+};
+
+// Post-processing of the scanned lines (de-screening, unsharp mask). Lines
+// go in top-down, band after band; the processor may hold lines back and
+// give them out with a later band, so a band can come out longer or shorter
+// than it went in. Output lines have the input's bytes per line.
+class PostProcessor {
+ public:
+  virtual ~PostProcessor() = default;
+  virtual bool Applies(const ScanRecord& record, CapabilitySet& caps) = 0;
+  // 0, or the message code of the failure.
+  virtual int Begin(const ScanRecord& record, CapabilitySet& caps) = 0;
+  // Appends the finished lines to out; 0, or the message code.
+  virtual int Process(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine, bool last,
+                      std::vector<uint8_t>* out) = 0;
+  virtual void Release() = 0;
+};
+
+class NoPostProcessing : public PostProcessor {
+ public:
+  bool Applies(const ScanRecord&, CapabilitySet&) override { return false; }
+  int Begin(const ScanRecord&, CapabilitySet&) override { return 0; }
+  int Process(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine, bool,
+              std::vector<uint8_t>* out) override {
+    out->insert(out->end(), lines, lines + static_cast<size_t>(count) * bytesPerLine);
+    return 0;
+  }
+  void Release() override {}
+};
+
+// Colour matching of red-green-blue rows in place, at most 2000000 bytes
+// per call; false on failure.
+class ColorMatcher {
+ public:
+  virtual ~ColorMatcher() = default;
+  virtual bool Match(uint8_t* rows, uint32_t rowBytes, uint32_t count) = 0;
+};
+
+class NoColorMatching : public ColorMatcher {
+ public:
+  bool Match(uint8_t*, uint32_t, uint32_t) override { return true; }
+};
+
+}  // namespace qv
