@@ -118,6 +118,7 @@ TEST_F(DataSourceTest, OpenEnableWithoutUiTransferReadyAndBack) {
 
   ASSERT_EQ(TWRC_SUCCESS, Enable(false));
   EXPECT_EQ(kStateTransferReady, ds.state());
+  EXPECT_EQ(TWCC_SUCCESS, Status());
   EXPECT_FALSE(ds.uiShown());
   EXPECT_EQ(0, ui.activations);
   ASSERT_EQ(1u, dsm.notes.size());
@@ -128,11 +129,13 @@ TEST_F(DataSourceTest, OpenEnableWithoutUiTransferReadyAndBack) {
   // Giving up the prepared transfer stops the device.
   ASSERT_EQ(TWRC_SUCCESS, Disable());
   EXPECT_EQ(kStateOpen, ds.state());
+  EXPECT_EQ(TWCC_SUCCESS, Status());
   EXPECT_EQ(1, device.Count("abort"));
   EXPECT_EQ(1, ui.hides);
 
   ASSERT_EQ(TWRC_SUCCESS, Close());
   EXPECT_EQ(kStateLoaded, ds.state());
+  EXPECT_EQ(TWCC_SUCCESS, Status());
   EXPECT_EQ(nullptr, ds.context().scanRecord());
   EXPECT_EQ(1, device.Count("close"));
   EXPECT_EQ(0, ui.unloads);  // never created
