@@ -94,6 +94,8 @@ bool TransferEngine::StartMemoryTransfer(CapabilitySet& caps, ScanRecord& record
   messageCode_ = 0;
   host_.NotifyStart();
   outputLinesDone_ = 0;
+  const TW_IMAGEINFO info = ImageInfoFromCapabilities(caps, record);
+  host_.RecordOutputImageSize(info.ImageWidth, info.ImageLength);
   bool post = false;
   if (!StartDevice(caps, record, kAcquireMemory, &post)) {
     EndImage();
@@ -244,6 +246,7 @@ bool TransferEngine::TransferToFile(CapabilitySet& caps, ScanRecord& record, Dib
   bool started = false;
   do {
     if (!d.BuildHeader(caps, record)) break;
+    host_.RecordOutputImageSize(d.info().ImageWidth, d.info().ImageLength);
     const uint8_t* header = d.LockHeader();
     if (header == nullptr) {
       messageCode_ = kMsgNoMemory;
@@ -396,6 +399,7 @@ bool TransferEngine::TransferNative(CapabilitySet& caps, ScanRecord& record, Dib
     messageCode_ = kMsgNoMemory;
     return false;
   }
+  host_.RecordOutputImageSize(d.info().ImageWidth, d.info().ImageLength);
   host_.NotifyStart();
   bool post = false;
   const bool started = StartDevice(caps, record, kAcquireBitmap, &post);

@@ -43,6 +43,10 @@ class StdioFileSystem : public FileSystem {
 class TransferHost {
  public:
   virtual ~TransferHost() = default;
+  // The size of the image the application was told of (the DIB's, or the
+  // image information's for memory strips). The device parameters written
+  // next scan exactly this many pixels and lines.
+  virtual void RecordOutputImageSize(int32_t width, int32_t length) { (void)width; (void)length; }
   // Writes the scan record's device parameters from the capabilities;
   // 0, or the message code of the failure.
   virtual int WriteDeviceParameters() { return 0; }

@@ -191,6 +191,14 @@ TEST(Transfers, MemoryNativeAndFileAgreeWithThePattern) {
     for (uint32_t y = 0; y < kHeight; ++y) EXPECT_EQ(bmp.rowsTopDown[y], native[y]) << y;
     EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
     EXPECT_TRUE(rig.host.messages.empty());
+    // Each transfer told the session the size it promised, so that the
+    // device scans exactly that; every meter shown was closed.
+    using Size = std::pair<int32_t, int32_t>;
+    const std::vector<Size> sizes(3, Size(kOddWidth, kHeight));
+    EXPECT_EQ(rig.host.outputSizes, sizes);
+    EXPECT_EQ(rig.host.progressShown, 3);
+    EXPECT_EQ(rig.host.progressClosed, 3);
+    EXPECT_EQ(rig.host.ends, std::vector<bool>(3, false));
   }
 }
 
@@ -405,6 +413,20 @@ TEST(Transfers, CancelInTheMiddle) {
     EXPECT_EQ(h, nullptr);
     EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
   }
+}
+
+// The progress window's Cancel works between strips: pressed while the
+// source dispatches its messages after strip 2, the next call cancels.
+TEST(Transfers, CancelBetweenStripsThroughTheProgressWindow) {
+  Rig rig(TWPT_GRAY, 8, 10, 8);
+  rig.record.progressWindow = 0x1234;
+  rig.host.cancelAtPump = 2;
+  Rig::Strips s = rig.RunStrips(2 * 8);
+  EXPECT_EQ(s.codes, (std::vector<TW_UINT16>{TWRC_SUCCESS, TWRC_SUCCESS, TWRC_CANCEL}));
+  EXPECT_EQ(rig.device.calls, 2);
+  EXPECT_EQ(rig.device.aborts, 1);
+  EXPECT_EQ(rig.host.progressClosed, 1);
+  EXPECT_TRUE(rig.host.messages.empty());
 }
 
 // A device error at block k is a failure with its message, never a cancel;

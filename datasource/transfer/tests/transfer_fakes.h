@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capability_set.h"
@@ -60,7 +61,12 @@ inline Bytes Swapped(Bytes row, int bpp) {
 
 class TestHost : public TransferHost {
  public:
+  void RecordOutputImageSize(int32_t w, int32_t h) override { outputSizes.push_back({w, h}); }
   int WriteDeviceParameters() override { return parameterCode; }
+  void PumpProgressMessages() override {
+    ++pumps;
+    if (pumps == cancelAtPump) cancel = true;
+  }
   void ShowProgress() override { ++progressShown; }
   void CloseProgress() override { ++progressClosed; }
   bool Cancelled() override { return cancel; }
@@ -71,7 +77,9 @@ class TestHost : public TransferHost {
 
   int parameterCode = 0;
   bool cancel = false;
-  int progressShown = 0, progressClosed = 0, starts = 0;
+  int progressShown = 0, progressClosed = 0, starts = 0, pumps = 0;
+  int cancelAtPump = 0;  // Cancel pressed while this pump dispatches
+  std::vector<std::pair<int32_t, int32_t>> outputSizes;
   std::vector<bool> ends;
   std::vector<int> messages;
 };
