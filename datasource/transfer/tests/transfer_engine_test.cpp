@@ -646,6 +646,20 @@ TEST(Transfers, TripletsCheckStateAndMessage) {
   EXPECT_EQ(rig.Native(nullptr), TWRC_FAILURE);
   EXPECT_EQ(rig.condition, TWCC_BADVALUE);
   EXPECT_EQ(rig.device.inits, 0);
+
+  // No file name was set up: a failure with the file transfer's message.
+  rig.fileName.clear();
+  EXPECT_EQ(rig.File(), TWRC_FAILURE);
+  EXPECT_EQ(rig.host.messages, std::vector<int>{4});
+}
+
+TEST(Transfers, MemoryTransferWithoutDialogFeedsFromAnEnabledFeeder) {
+  Rig rig(TWPT_GRAY, 8, 4, 8);
+  rig.record.optionUnit = 0;
+  rig.caps.feederEnabled.SetCurrent16(1);
+  rig.caps.autoFeed.SetCurrent16(0);
+  EXPECT_EQ(rig.RunStrips(64).codes.back(), TWRC_XFERDONE);
+  EXPECT_TRUE(rig.caps.autoFeed.IsTrue());
 }
 
 }  // namespace
