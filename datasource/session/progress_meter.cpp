@@ -51,18 +51,22 @@ void ProgressMeter::Close() {
   ownsMainDialog_ = false;
 }
 
-void ProgressMeter::Update(int percent) {
+void ProgressMeter::PumpMessages() {
   if (!host_.UiShown() && !caps_.indicators.IsTrue()) return;
   const uint32_t w = window();
-  if (w == 0) return;
-  // A nested call (from a message handled by the pump) only draws.
-  if (!pumping_ && !cancelled_) {
-    pumping_ = true;
-    window_.Pump(w);
-    pumping_ = false;
-  }
+  // A nested call (from a message handled by the pump) does not pump again.
+  if (w == 0 || pumping_ || cancelled_) return;
+  pumping_ = true;
+  window_.Pump(w);
+  pumping_ = false;
+}
+
+void ProgressMeter::Update(int percent) {
+  if (!host_.UiShown() && !caps_.indicators.IsTrue()) return;
+  PumpMessages();
   // Cancel inside the pump closes the meter.
-  if (window() == 0) return;
+  const uint32_t w = window();
+  if (w == 0) return;
   window_.DrawBar(w, percent);
 }
 

@@ -55,6 +55,8 @@ class ProgressMeter {
   void Show();
   void Close();
   void Update(int percent);
+  // Only the pump of Update, between device calls that report no percent.
+  void PumpMessages();
   void ShowProcessing();
 
   // The dialog's events.

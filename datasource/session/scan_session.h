@@ -43,6 +43,7 @@ class ScanSession {
   // The translations of the record, with the message code set on failure.
   void RecordToCapabilities();
   bool CapabilitiesToRecord();
+  int messageCode() const { return context_.messageCode(); }
 
  private:
   enum class Outcome { kGoOn, kStop };

@@ -215,6 +215,92 @@ TEST_F(TranslationTest, ApplicationRgbRequest) {
   EXPECT_EQ(+r.feederMode, 0);
 }
 
+// Requests of an application (no user interface) over the whole glass,
+// 850 x 1169 hundredths; the expected values worked out by hand.
+struct Request {
+  int level;
+  uint16_t pixelType;
+  uint16_t toneMode;  // 0x8005
+  int32_t resolution, scaling, threshold;
+  int code;
+  int32_t xRes, xScale, imageMode, mono, threshold2, gammaCode, width, lines;
+};
+
+TEST_F(TranslationTest, TableOfApplicationRequests) {
+  const Request requests[] = {
+      {7, TWPT_RGB, 0, 300, 100, 128, 0, 300, 100, 5, 0, -1, 3, 2550, 3507},
+      // 150 at 200 % is 300 dpi effective: it becomes 300 at 100 %.
+      {7, TWPT_GRAY, 0, 150, 200, 128, 0, 300, 100, 2, 1, -1, 3, 2550, 3507},
+      {7, TWPT_BW, 0, 600, 50, 200, 0, 300, 100, 0, 1, 200, 3, 2550, 3507},
+      {7, TWPT_GRAY, 2, 60, 50, 128, 0, 50, 60, 2, 1, -1, 4, 255, 350},
+      // 9600 at 200 %: 19200 effective dpi, 163200 pixels wide.
+      {7, TWPT_RGB, 0, 9600, 200, 128, kErrAreaForResolution, 9600, 200, 5, 0, -1, 3, 32745, 0},
+      // Below level 3 the resolution comes from the list's current item.
+      {2, TWPT_RGB, 0, 600, 100, 128, 0, 600, 100, 5, 0, -1, 3, 5100, 7014},
+      // 300 at 150 % and 600 at 75 % both hit 45000: 75 is nearer 100.
+      {2, TWPT_GRAY, 0, 300, 150, 128, 0, 600, 75, 2, 1, -1, 3, 3825, 5260},
+  };
+  for (const Request& q : requests) {
+    OpenAt(q.level);
+    CapabilitySet& caps = rig->caps;
+    caps.pixelType.SelectCurrentByValue(q.pixelType);
+    caps.toneTableMode.SelectCurrentByValue(q.toneMode);
+    caps.threshold.SetCurrentWhole(q.threshold);
+    caps.xResolution.SetCurrentWhole(q.resolution);
+    caps.yResolution.SetCurrentWhole(q.resolution);
+    caps.xResolutionList.SelectCurrentByValue(static_cast<uint16_t>(q.resolution));
+    caps.yResolutionList.SelectCurrentByValue(static_cast<uint16_t>(q.resolution));
+    caps.xScaling.SetCurrentWhole(q.scaling);
+    caps.yScaling.SetCurrentWhole(q.scaling);
+    const ScanRecord& r = rig->record();
+    const std::string row = std::to_string(q.level) + " " + std::to_string(q.resolution) + "@" +
+                            std::to_string(q.scaling);
+    EXPECT_EQ(ToRecord(false), q.code) << row;
+    EXPECT_EQ(+r.xResolution, q.xRes) << row;
+    EXPECT_EQ(+r.xScale, q.xScale) << row;
+    EXPECT_EQ(+r.yResolution, q.xRes) << row;
+    EXPECT_EQ(+r.imageMode, q.imageMode) << row;
+    EXPECT_EQ(+r.mono, q.mono) << row;
+    EXPECT_EQ(+r.threshold, q.threshold2) << row;
+    EXPECT_EQ(+r.gammaCode, q.gammaCode) << row;
+    EXPECT_EQ(+r.devicePixelWidth, q.width) << row;
+    EXPECT_EQ(+r.devicePixelLines, q.lines) << row;
+  }
+}
+
+// A request of the user interface goes into the capabilities and comes
+// back as the device parameters.
+TEST_F(TranslationTest, UserInterfaceRequestRoundTrip) {
+  OpenAt(7);
+  ScanRecord& r = rig->record();
+  r.pixelType = TWPT_GRAY;
+  r.bitsPerSample = 8;
+  r.xResolution = r.yResolution = 200;
+  r.xScale = r.yScale = 150;
+  r.frameLeft = 100;
+  r.frameTop = 200;
+  r.frameWidth = 400;
+  r.frameHeight = 300;
+  r.halftone = 3;
+  r.devicePixelWidth = 1200;  // the user interface's own area
+  r.devicePixelLines = 900;
+  RecordToCapabilities(r, rig->caps, true);
+  EXPECT_EQ(rig->caps.xScaling.CurrentWhole(), 150);
+  EXPECT_EQ(Fix32ToHundredths(rig->caps.frame.Bottom), 500);
+  ASSERT_EQ(ToRecord(true), 0);
+  EXPECT_EQ(+r.xResolution, 300);  // 300 effective dpi
+  EXPECT_EQ(+r.xScale, 100);
+  EXPECT_EQ(+r.imageMode, 2);
+  EXPECT_EQ(+r.mono, 1);
+  EXPECT_EQ(+r.halftone, 3);
+  EXPECT_EQ(+r.sharpness, 0);
+  EXPECT_EQ(+r.gammaCode, 4);
+  // The frame and the device area are the user interface's.
+  EXPECT_EQ(+r.frameWidth, 400);
+  EXPECT_EQ(+r.devicePixelWidth, 1200);
+  EXPECT_EQ(+r.devicePixelLines, 900);
+}
+
 TEST_F(TranslationTest, ApplicationBlackAndWhitePrescan) {
   OpenAt(7);
   CapabilitySet& caps = rig->caps;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fix32.h"
+#include "paper_resolution_device.h"
+#include "session_transfer_host.h"
 #include "scan_error.h"
 #include "session_fakes.h"
 
@@ -227,6 +229,25 @@ TEST_F(ScanSessionTest, FedPageUsesTheDevicesResolutionNotTheReplacedList) {
   EXPECT_EQ(+rig->record().frameWidth, 848);
 }
 
+TEST(PaperResolutionDeviceTest, KeepsTheDevicesHighestResolutionBeforeTheListIsReplaced) {
+  ScriptedDevice dev;
+  dev.commandLevel = 8;
+  dev.resolutions = {150, 300, 600};
+  SessionState state;
+  PaperResolutionDevice device(dev, state);
+  FakeIniStore ini;
+  CapabilitySet caps;
+  ScanContext context(device, caps, ini);
+  ASSERT_TRUE(context.OpenDevice());
+  EXPECT_EQ(state.paperResolution, 600);
+  EXPECT_EQ(+context.scanRecord()->resolutionCount, 14);
+
+  dev.resolutions.clear();  // nothing usable reported
+  context.CloseDevice();
+  ASSERT_TRUE(context.OpenDevice());
+  EXPECT_EQ(state.paperResolution, 0);
+}
+
 TEST_F(ScanSessionTest, MarqueeLimitsTheFedPage) {
   OpenFeeder();
   ScanRecord& r = rig->record();
@@ -332,6 +353,34 @@ TEST_F(ScanSessionTest, CancelInTheMeterEndsTheFeederAcquisition) {
   EXPECT_EQ(dev.Count("feed"), 0);
   ASSERT_EQ(rig->dialog.notifications.size(), 1u);
   EXPECT_EQ(rig->dialog.notifications[0], std::make_pair(0, 2));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(SessionTransferHostTest, PromisedSizeReachesTheDeviceAndNotificationsNeedTheInterface) {
+  session_test::ScriptedDevice dev;
+  session_test::SessionRig rig(dev);
+  ASSERT_TRUE(rig.Open());
+  SessionTransferHost host(rig.session, rig.state, rig.meter, rig.messages, rig.host, rig.dialog);
+  host.RecordOutputImageSize(640, 480);
+  EXPECT_EQ(host.WriteDeviceParameters(), 0);
+  EXPECT_EQ(+rig.record().devicePixelWidth, 640);
+  EXPECT_EQ(+rig.record().devicePixelLines, 480);
+  rig.record().forcedOutputLines = 70000;
+  EXPECT_EQ(host.WriteDeviceParameters(), kErrAreaTooLarge);
+
+  rig.dialog.exists = true;
+  host.NotifyStart();
+  EXPECT_TRUE(rig.dialog.notifications.empty());  // no user interface shown
+  rig.host.uiShown = true;
+  host.NotifyStart();
+  host.NotifyEnd(true);
+  EXPECT_EQ(rig.dialog.notifications,
+            (std::vector<std::pair<int, int>>{{1, 0}, {0, 2}}));
 }
 
 }  // namespace
