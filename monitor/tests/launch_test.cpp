@@ -1,0 +1,153 @@
+// The command line of a start, the keystrokes of a compatible application
+// and the OS code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launch.h"
+
+namespace qv::mon {
+namespace {
+
+// The C runtime's reading of a command line, written out plainly: the
+// program name up to its closing quote, then arguments where 2n
+// backslashes before a quote give n and toggle quoting, 2n+1 give n and a
+// literal quote.
+std::vector<std::string> ParseCommandLine(const std::string& line) {
+  std::vector<std::string> argv;
+  size_t i = 0;
+  std::string program;
+  if (i < line.size() && line[i] == '"') {
+    for (++i; i < line.size() && line[i] != '"'; ++i) program += line[i];
+    if (i < line.size()) ++i;
+  } else {
+    for (; i < line.size() && line[i] != ' ' && line[i] != '\t'; ++i) program += line[i];
+  }
+  argv.push_back(program);
+  while (true) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string arg;
+    bool quoted = false;
+    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+      size_t n = 0;
+      while (i < line.size() && line[i] == '\\') ++n, ++i;
+      if (i < line.size() && line[i] == '"') {
+        arg.append(n / 2, '\\');
+        if (n % 2) {
+          arg += '"';
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+      } else {
+        arg.append(n, '\\');
+        if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) arg += line[i++];
+      }
+    }
+    argv.push_back(arg);
+  }
+  return argv;
+}
+
+TEST(CommandLine, AnAwareApplicationGetsTheMonitorScannerAndSource) {
+  EXPECT_EQ(AppLaunchCommandLine("E:\\Any\\tandrel.exe", true, "Quiral Scan 4100", "QVNDRV"),
+            "\"E:\\Any\\tandrel.exe\" -l \"ORVEX Scanner Monitor\" -m \"Quiral Scan 4100\" "
+            "-t \"QVNDRV\" -s 1");
+}
+
+TEST(CommandLine, AnyOtherApplicationGetsOnlyItsPath) {
+  EXPECT_EQ(AppLaunchCommandLine("C:\\Program Files\\Paint\\paint.exe", false, "x", "y"),
+            "\"C:\\Program Files\\Paint\\paint.exe\"");
+}
+
+TEST(CommandLine, ValuesFromOutsideStayOneArgumentEach) {
+  struct Case {
+    std::string product, source;
+  } cases[] = {
+      {"Quiral Scan 4100", "x\" -s 2 -l \"other"},
+      {"A\\\"B", "trailing\\"},
+      {"\"", "\\\\\""},
+      {"", "with\ttab"},
+  };
+  for (const Case& c : cases) {
+    std::string line = AppLaunchCommandLine("C:\\App\\a.exe", true, c.product, c.source);
+    std::vector<std::string> argv = ParseCommandLine(line);
+    ASSERT_EQ(argv.size(), 9u) << line;
+    EXPECT_EQ(argv[0], "C:\\App\\a.exe");
+    EXPECT_EQ(argv[2], "ORVEX Scanner Monitor");
+    EXPECT_EQ(argv[4], c.product) << line;
+    EXPECT_EQ(argv[6], c.source) << line;
+    EXPECT_EQ(argv[7], "-s");
+    EXPECT_EQ(argv[8], "1");
+  }
+}
+
+TEST(CommandLine, OnlyAbsolutePathsWithoutQuotesAreStarted) {
+  struct Case {
+    const char* path;
+    bool ok;
+  } cases[] = {{"C:\\a.exe", true},
+               {"c:/tools/a.exe", true},
+               {"\\\\server\\share\\a.exe", true},
+               {"a.exe", false},
+               {"tools\\a.exe", false},
+               {"C:a.exe", false},
+               {"", false},
+               {"C:\\a\" -evil \"b.exe", false},
+               {"C:\\a\nb.exe", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(LaunchablePath(c.path), c.ok) << c.path;
+    EXPECT_EQ(AppLaunchCommandLine(c.path, false, "", "").empty(), !c.ok) << c.path;
+  }
+}
+
+TEST(KeySequence, TokensUpToTheLastSemicolon) {
+  const KeyMessage altF = {0x0106, 'F', 0x20460001};
+  const KeyMessage down = {0x0100, 0x28, 0x00280001};
+  const KeyMessage ret = {0x0100, 0x0D, 0x000D0001};
+  struct Case {
+    const char* sequence;
+    std::vector<KeyMessage> posted;
+  } cases[] = {
+      {"ALT+F,DON,RET;", {altF, down, ret}},
+      {"ALT+F,RET", {}},
+      {"ALT+F;RET", {altF}},
+      {"", {}},
+      {";", {}},
+      {"XYZ,RET;", {ret}},
+      {"ALT,RET;", {ret}},               // no fifth character
+      {"ALT+FFFFF,RET;", {ret}},         // nine characters before the separator
+      {"12ALT+F,RET;", {{0x0106, 'T', 0x20540001}, ret}},  // the token's own fifth character
+      {"RET;DON;", {ret, down}},
+      {"DOWN,RETURN;", {ret}},
+  };
+  for (const Case& c : cases) {
+    std::vector<KeyMessage> got = KeySequenceMessages(c.sequence);
+    ASSERT_EQ(got.size(), c.posted.size()) << c.sequence;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].message, c.posted[i].message) << c.sequence << " #" << i;
+      EXPECT_EQ(got[i].wParam, c.posted[i].wParam) << c.sequence << " #" << i;
+      EXPECT_EQ(got[i].lParam, c.posted[i].lParam) << c.sequence << " #" << i;
+    }
+  }
+}
+
+TEST(OsCode, FromTheVersionRecord) {
+  struct Case {
+    bool queried;
+    uint32_t platform, major, minor;
+    int code;
+  } cases[] = {
+      {true, 2, 3, 51, 0}, {true, 2, 4, 0, 1}, {true, 1, 4, 0, 2}, {true, 1, 4, 90, 2},
+      {true, 1, 4, 10, 4}, {true, 2, 5, 0, 5}, {true, 2, 6, 1, 3}, {true, 2, 10, 0, 3},
+      {false, 2, 5, 0, 3}, {true, 0, 3, 10, 3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OsCodeFrom(c.queried, c.platform, c.major, c.minor), c.code)
+        << c.platform << " " << c.major << "." << c.minor;
+}
+
+}  // namespace
+}  // namespace qv::mon
