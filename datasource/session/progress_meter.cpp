@@ -26,6 +26,7 @@ uint32_t ProgressMeter::window() const {
 void ProgressMeter::Show() {
   ScanRecord* r = context_.scanRecord();
   if (!r) return;
+  Close();  // one meter at a time
   const MainDialog main = window_.FindMainDialog();
   // A dialog of another thread cannot own the meter or be disabled from
   // here: the scan then runs without a Cancel button.
