@@ -92,6 +92,7 @@ void CalibrationDialog::Init(CalibrationView& view, GammaIndexStore& store) {
   uint32_t stored = 0;
   const bool present = store.Read(&stored);
   position_ = PositionFromStored(present, stored);
+  drawn_ = true;
   view.SetSliderRange(0, kMaxPosition);
   view.SetSliderPosition(position_);
   view.SetGammaText(GammaText(position_));

@@ -104,6 +104,9 @@ class CalibrationView {
 // The position and the drawn flag, for as long as the applet is loaded.
 class CalibrationDialog {
  public:
+  // A new dialog has nothing on the screen yet, so its first paint draws
+  // the checkerboard too, even when the last dialog ended between a slider
+  // move and its repaint.
   void Init(CalibrationView& view, GammaIndexStore& store);
   void Scroll(CalibrationView& view, int code, int thumb);
   // OK: the file, then GammaIndex (both failures ignored), then the end.

@@ -125,6 +125,11 @@ TEST(CalibrationDialog, CancelWritesNothing) {
   dialog.Cancel(view);
   EXPECT_EQ(store.writes, 0);
   EXPECT_EQ(view.ended, 1);
+  // Ended before the repaint of that move: the next dialog still draws its
+  // checkerboard.
+  EXPECT_FALSE(dialog.drawn());
+  dialog.Init(view, store);
+  EXPECT_TRUE(dialog.BeginPaint());
 }
 
 TEST(WriteScreenCalibration, WritesTheFileAndCreatesTheFolders) {
