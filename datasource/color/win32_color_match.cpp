@@ -140,6 +140,10 @@ void IcmLibrary::Free() {
   entry_ = nullptr;
 }
 
+ColorMatchBinding::ColorMatchBinding() : osType_(CurrentOsType()) {
+  if (osType_ == kOsWin98) library_.Load(IcmLibrary::DefaultPath());
+}
+
 bool Win32ColorMatcher::Match(uint8_t* rows, uint32_t rowBytes, uint32_t count) {
   BITMAPINFOHEADER h;
   if (!rows || !BandHeader(rowBytes, count, &h)) return false;
@@ -177,6 +181,11 @@ void Win32ProfileCheckHost::ShowError(const std::string& text) {
   if (!self || LoadStringA(self, 5, caption, sizeof caption) <= 0)
     std::strcpy(caption, "ORVEX Quiral Scan FB");
   MessageBoxA(owner_, text.c_str(), caption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+int CheckScannerProfile(const ScanRecord& record, HWND owner) {
+  Win32ProfileCheckHost host(owner);
+  return CheckProfile(record, ProfileFolder(WindowsFolder()), host);
 }
 
 }  // namespace qv

@@ -49,6 +49,20 @@ class IcmLibrary {
   DoColorMatch2Proc entry_ = nullptr;
 };
 
+// What the data source binds for colour matching once per process: this
+// system's class and, on Windows 98 only, ICMRT20A.DLL from the system
+// folder. Freed with the object (at process detach).
+class ColorMatchBinding {
+ public:
+  ColorMatchBinding();
+  int osType() const { return osType_; }
+  DoColorMatch2Proc entry() const { return library_.entry(); }
+
+ private:
+  int osType_;
+  IcmLibrary library_;
+};
+
 // The transfers' colour matcher. Bands arrive as rows of red, green, blue,
 // each row (3 x width + 3) / 4 x 4 bytes. On Windows 98 they go to the
 // outside library in that order with the record's profile name; elsewhere
@@ -82,5 +96,10 @@ class Win32ProfileCheckHost : public ProfileCheckHost {
  private:
   HWND owner_;
 };
+
+// The body of UICheckICMProfile: the record's profile in the Windows
+// profile folder, the message box owned by owner (null: no owner) when it
+// is missing. 1 present, 0 missing.
+int CheckScannerProfile(const ScanRecord& record, HWND owner);
 
 }  // namespace qv

@@ -280,11 +280,18 @@ TEST(ProfileCheck, PresentAndMissing) {
   RemoveDirectoryA(folder.c_str());
 }
 
-TEST(OsTypeOfThisSystem, IsOneOfTheClasses) {
+TEST(OsTypeOfThisSystem, BindsTheLibraryOnlyOnWindows98) {
   const int os = qv::CurrentOsType();
   EXPECT_GE(os, 0);
   EXPECT_LE(os, 4);
-  EXPECT_FALSE(qv::WindowsFolder().empty());
+  const std::string windows = qv::WindowsFolder();
+  ASSERT_FALSE(windows.empty());
+  EXPECT_NE(windows.back(), '\\');
+  qv::ColorMatchBinding binding;
+  EXPECT_EQ(binding.osType(), os);
+  if (os != qv::kOsWin98) {
+    EXPECT_EQ(binding.entry(), nullptr);
+  }
 }
 
 }  // namespace

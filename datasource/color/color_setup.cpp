@@ -1,0 +1,25 @@
+#include "color_setup.h"
+
+#include "color_coefficients.h"
+
+namespace qv {
+
+void LoadInitialColorValues(IniStore& ini, ScanRecord& record) {
+  LoadDeviceCoefficients(ini, record.modelCodeName, record.colorCoefficients);
+  LoadColorMatrix(ini, record.modelCodeName, record.colorMatrix);
+}
+
+void ModelColorSetup::ModelCoefficients(ScanRecord& record) {
+  LoadDeviceCoefficients(ini_, record.modelCodeName, record.colorCoefficients);
+}
+
+void ModelColorSetup::NeutralCoefficients(ScanRecord& record) {
+  NeutralDeviceCoefficients(record.colorCoefficients);
+}
+
+bool ModelColorSetup::ProfileAvailable(ScanRecord& record) {
+  ChooseProfile(record, record.modelCodeName);
+  return CheckProfile(record, profileFolder_, host_) == 1;
+}
+
+}  // namespace qv
