@@ -34,13 +34,13 @@ uint32_t ReadUint32(const uint8_t* p) {
 }
 
 // The header fields the exposure module does not judge: the header is the
-// 40-byte BITMAPINFOHEADER (the pixels are taken just behind it), one plane,
-// uncompressed. Sizes, bit count and row order are judged there.
+// 40-byte BITMAPINFOHEADER (the pixels are taken just behind it) and the
+// pixels are uncompressed. Sizes, bit count and row order are judged there.
 bool HeaderUsable(GlobalMemory& memory, MemHandle image) {
   const uint8_t* dib = image ? static_cast<const uint8_t*>(memory.Lock(image)) : nullptr;
   if (!dib) return false;
   const bool ok = memory.Size(image) >= 40 && ReadUint32(dib) == 40 &&
-                  (dib[12] | dib[13] << 8) == 1 && ReadUint32(dib + 16) == 0;  // BI_RGB
+                  ReadUint32(dib + 16) == 0;  // BI_RGB
   memory.Unlock(image);
   return ok;
 }

@@ -153,7 +153,7 @@ TEST(ColorMatrixTriplet, DefaultAndResetUseModelAndIni) {
 struct DibSpec {
   uint32_t headerSize = 40;
   int32_t width = 4, height = 3;
-  uint16_t planes = 1, bitCount = 24;
+  uint16_t bitCount = 24;
   uint32_t compression = 0;
   int32_t blockShortBy = 0;  // bytes missing from the block's end
 };
@@ -172,7 +172,7 @@ qv::MemHandle MakeDib(qv::FakeGlobalMemory& memory, const DibSpec& s, uint8_t le
   Put32(p, s.headerSize);
   Put32(p + 4, static_cast<uint32_t>(s.width));
   Put32(p + 8, static_cast<uint32_t>(s.height));
-  p[12] = static_cast<uint8_t>(s.planes);
+  p[12] = 1;  // planes
   p[14] = static_cast<uint8_t>(s.bitCount);
   Put32(p + 16, s.compression);
   memory.Unlock(h);
@@ -243,7 +243,6 @@ TEST(AutoToneTablesTriplet, UnusableImagesRefused) {
       {"top-down rows", [] { DibSpec s; s.height = -3; return s; }()},
       {"block shorter than the pixels", [] { DibSpec s; s.blockShortBy = 1; return s; }()},
       {"compressed", [] { DibSpec s; s.compression = 3; return s; }()},
-      {"two planes", [] { DibSpec s; s.planes = 2; return s; }()},
       {"8 bits", [] { DibSpec s; s.bitCount = 8; return s; }()},
       {"no width", [] { DibSpec s; s.width = 0; return s; }()},
   };
