@@ -78,6 +78,12 @@ class PostProcessing {
   // dest the whole output image.
   bool ProcessImage(const ImageStrip& in, uint8_t* dest, uint64_t destBytes, ImageStrip* out);
 
+  // Every input line of the image has been planned into a band and the
+  // last band has been processed.
+  bool ImageComplete() const {
+    return planner_ && planner_->Complete() && !acquisition_ && !cacheActive_;
+  }
+
   bool CacheActive() const { return cacheActive_; }
   // Copies up to maxLines cached lines into dest; answers the lines copied.
   int32_t TakeCachedLines(uint8_t* dest, int32_t maxLines);

@@ -64,15 +64,20 @@ TEST(BandPlanner, AccountsEveryLineOnceAndFitsItsBuffer) {
   }
 }
 
-TEST(BandPlanner, RoomyDestinationTakesTheWholeImageAtOnce) {
+// Smoothing of margin 1, sharpening of margin 2, and the resampler.
+PipelineShape DescreenShape(int32_t inputHeight, int32_t outputHeight) {
   PipelineShape shape;
-  shape.inputHeight = 72;
-  shape.outputHeight = 60;
+  shape.inputHeight = inputHeight;
+  shape.outputHeight = outputHeight;
   shape.smoothingMargin = 1;
   shape.sharpeningMargin = 2;
   shape.resampling = true;
   shape.resamplerMinimumLines = 5;
-  BandPlanner planner(shape);
+  return shape;
+}
+
+TEST(BandPlanner, RoomyDestinationTakesTheWholeImageAtOnce) {
+  BandPlanner planner(DescreenShape(72, 60));
   BandPlan plan;
   ASSERT_TRUE(planner.Next(60, &plan));
   EXPECT_EQ(plan.inputLines, 72);
@@ -85,13 +90,7 @@ TEST(BandPlanner, FirstBandHoldsBackThePipelineDelay) {
   // Margins 1 + 2 and the resampler's two lines: a first band of n input
   // lines of an unscaled image makes n - 5 lines; a destination of 10 lines
   // takes a first band of 15.
-  PipelineShape shape;
-  shape.inputHeight = shape.outputHeight = 100;
-  shape.smoothingMargin = 1;
-  shape.sharpeningMargin = 2;
-  shape.resampling = true;
-  shape.resamplerMinimumLines = 5;
-  BandPlanner planner(shape);
+  BandPlanner planner(DescreenShape(100, 100));
   BandPlan plan;
   ASSERT_TRUE(planner.Next(10, &plan));
   EXPECT_EQ(plan.inputLines, 15);

@@ -299,37 +299,33 @@ TEST(PostProcessingSetup, OnlyFinalScansInFilterableLayouts) {
   EXPECT_FALSE(PostProcessing::Applies(r, 8, grey));
 }
 
-TEST(PostProcessingBands, RowWithoutSmoothingRadiusFailsTheBand) {
-  // A missing "SmRadius" reads -1: smoothing is on with a radius the filter
-  // refuses, so the first band fails and the set-up is released.
-  FakeIniStore ini;
-  ini.Set("MAXCNT", "MaxCnt", "1");
-  ini.Set("ID0", "OutResolution", "400");
-  ini.Set("ID0", "InResolution", "400");
-  const Scan s{300, 10, 20, 8, true, false};
-  ScanRecord rec = RecordFor(s);
-  PostProcessing post(ini);
-  ASSERT_TRUE(post.PreparePostProcessing(rec, InfoFor(s)));
-  const std::vector<uint8_t> scan = Pattern(int32_t{rec.devicePixelWidth}, int32_t{rec.devicePixelLines}, 8);
-  EXPECT_FALSE(RunBands(post, scan, 60, 60).ok);
-  EXPECT_EQ(post.descreenFilter(), nullptr);
-}
-
-TEST(PostProcessingBands, ResolutionBeyondTheTableInUseGivesMessage36) {
-  // The INI table's last row covers 300 dpi; a 350 dpi request scans by the
-  // first row but lies beyond the table's highest output resolution.
-  FakeIniStore ini;
-  ini.Set("MAXCNT", "MaxCnt", "2");
-  ini.Set("ID0", "OutResolution", "400");
-  ini.Set("ID0", "InResolution", "400");
-  ini.Set("ID1", "OutResolution", "300");
-  const Scan s{350, 10, 20, 8, true, false};
-  ScanRecord rec = RecordFor(s);
-  PostProcessing post(ini);
-  ASSERT_TRUE(post.PreparePostProcessing(rec, InfoFor(s)));
-  const std::vector<uint8_t> scan = Pattern(int32_t{rec.devicePixelWidth}, int32_t{rec.devicePixelLines}, 8);
-  EXPECT_FALSE(RunBands(post, scan, 70, 70).ok);
-  EXPECT_EQ(post.messageCode(), kPostMsgDescreenResolution);
+TEST(PostProcessingBands, FilterFailuresEndTheScan) {
+  // ID0 covers 400 dpi without filter keys: they read -1, so smoothing is on
+  // with a radius the filter refuses (no message of its own). With a last
+  // row of 300 dpi the table in use ends there, and a 350 dpi request is
+  // beyond it: message 36.
+  const struct {
+    const char* maxCnt;
+    int32_t resolution;
+    int32_t message;
+  } cases[] = {{"1", 300, kPostMsgNone}, {"2", 350, kPostMsgDescreenResolution}};
+  for (const auto& c : cases) {
+    FakeIniStore ini;
+    ini.Set("MAXCNT", "MaxCnt", c.maxCnt);
+    ini.Set("ID0", "OutResolution", "400");
+    ini.Set("ID0", "InResolution", "400");
+    ini.Set("ID1", "OutResolution", "300");
+    const Scan s{c.resolution, 10, 20, 8, true, false};
+    ScanRecord rec = RecordFor(s);
+    PostProcessing post(ini);
+    ASSERT_TRUE(post.PreparePostProcessing(rec, InfoFor(s)));
+    const int32_t lines = InfoFor(s).length;
+    const std::vector<uint8_t> scan =
+        Pattern(int32_t{rec.devicePixelWidth}, int32_t{rec.devicePixelLines}, 8);
+    EXPECT_FALSE(RunBands(post, scan, lines, lines).ok);
+    EXPECT_EQ(post.messageCode(), c.message) << c.resolution;
+    EXPECT_EQ(post.descreenFilter(), nullptr);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#include "transfer_hook.h"
+
+#include <cstring>
+#include <new>
+
+#include "image_info.h"
+
+namespace qv {
+
+namespace {
+
+PostImageInfo InfoOf(CapabilitySet& caps, const ScanRecord& record) {
+  const TW_IMAGEINFO info = ImageInfoFromCapabilities(caps, record);
+  PostImageInfo p;
+  p.width = info.ImageWidth;
+  p.length = info.ImageLength;
+  p.bitsPerPixel = info.BitsPerPixel;
+  return p;
+}
+
+}  // namespace
+
+bool TransferPostProcessor::Applies(const ScanRecord& record, CapabilitySet& caps) {
+  return PostProcessing::Applies(record, static_cast<int32_t>(caps.bitDepth.CurrentItem16()),
+                                 InfoOf(caps, record));
+}
+
+int TransferPostProcessor::Begin(const ScanRecord& record, CapabilitySet& caps) {
+  Release();
+  const PostImageInfo info = InfoOf(caps, record);
+  record_.filterInputXResolution = record_.xResolution;
+  record_.filterInputYResolution = record_.yResolution;
+  if (!post_.PreparePostProcessing(record_, info))
+    return post_.messageCode() != 0 ? post_.messageCode() : kPostMsgNoMemory;
+  if (record_.descreening) {
+    record_.xResolution = record_.filterInputXResolution;
+    record_.yResolution = record_.filterInputYResolution;
+  }
+  // Bands of about 64 KiB of output, at least one line.
+  const uint32_t bytes = post_.OutputLineBytes();
+  bandLines_ = bytes > 0 && bytes < 0x10000 ? static_cast<int32_t>(0x10000 / bytes) : 1;
+  return 0;
+}
+
+int TransferPostProcessor::RunBand(std::vector<uint8_t>* out) {
+  const size_t inBytes = static_cast<size_t>(post_.BandInputLines()) * post_.InputLineBytes();
+  std::memcpy(post_.AcquisitionBuffer(), pending_.data(), inBytes);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(inBytes));
+  planned_ = false;
+  const size_t outBytes = static_cast<size_t>(post_.BandOutputLines()) * post_.OutputLineBytes();
+  const size_t at = out->size();
+  out->resize(at + outBytes);
+  ImageStrip made;
+  if (!post_.ProcessBand(post_.BandInputLines(), out->data() + at, post_.BandOutputLines(), &made))
+    return post_.messageCode() != 0 ? post_.messageCode() : kPostMsgNoMemory;
+  // A band too large for the destination went through the cache.
+  while (post_.CacheActive()) {
+    const int32_t n = post_.TakeCachedLines(out->data() + at, post_.BandOutputLines());
+    if (n <= 0) return kPostMsgNoMemory;
+  }
+  return 0;
+}
+
+int TransferPostProcessor::Process(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine,
+                                   bool last, std::vector<uint8_t>* out) {
+  if (bytesPerLine != post_.InputLineBytes() || bandLines_ < 1) return kPostMsgNoMemory;
+  pending_.insert(pending_.end(), lines, lines + static_cast<size_t>(count) * bytesPerLine);
+  while (!post_.ImageComplete()) {
+    if (!planned_) {
+      if (!post_.PrepareBand(bandLines_, first_))
+        return post_.messageCode() != 0 ? post_.messageCode() : kPostMsgNoMemory;
+      first_ = false;
+      planned_ = true;
+    }
+    const size_t need = static_cast<size_t>(post_.BandInputLines()) * post_.InputLineBytes();
+    if (pending_.size() < need) break;
+    if (const int code = RunBand(out)) return code;
+  }
+  // Lines beyond the image, or the image ended with lines missing.
+  if (post_.ImageComplete() ? !pending_.empty() : last) return kPostMsgNoMemory;
+  return 0;
+}
+
+void TransferPostProcessor::Release() {
+  post_.ReleasePostProcessing();
+  std::vector<uint8_t>().swap(pending_);
+  first_ = true;
+  planned_ = false;
+  bandLines_ = 0;
+}
+
+}  // namespace qv
