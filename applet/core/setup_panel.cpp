@@ -22,6 +22,7 @@ const IdentityRow kScsiIdentities[] = {
     {"ORVEX   Solvarenti515", 15, 13},   {"ORVEX   Tarvolence515", 15, 13},
     {"ORVEX   Solvarenti920", 15, 13}};
 constexpr size_t kScsiPrefix = 7;  // "ID n - "
+constexpr uint32_t kMaxTransfer = 0xFFFF;
 
 }  // namespace
 
@@ -61,12 +62,14 @@ void CommDriverBinding::Close() {
 
 bool CommDriverBinding::IsReady() { return dd_ && dd_->IsReady() == 0; }
 
+// Transfers are 16-bit lengths; a longer one fails instead of being cut
+// short and reported as done.
 bool CommDriverBinding::Read(void* buffer, uint32_t length) {
-  return dd_ && dd_->Read(buffer, length & 0xFFFF) == 0;
+  return dd_ && length <= kMaxTransfer && dd_->Read(buffer, length) == 0;
 }
 
 bool CommDriverBinding::Write(const void* buffer, uint32_t length) {
-  return dd_ && dd_->Write(buffer, length & 0xFFFF) == 0;
+  return dd_ && length <= kMaxTransfer && dd_->Write(buffer, length) == 0;
 }
 
 int InterfaceString(int driverType) {

@@ -35,6 +35,12 @@ TEST(SetupBinding, InitWithTheDriverSetKeyAndUnloadClosesTheOpenPort) {
     EXPECT_TRUE(binding->Open());
     EXPECT_TRUE(binding->Open());  // already open: no second DDOpen
     EXPECT_EQ(log.opens, 1);
+    // 65536 bytes would be 0 in the port driver's 16-bit length.
+    std::vector<uint8_t> big(65536);
+    EXPECT_FALSE(binding->Read(big.data(), 65536));
+    EXPECT_FALSE(binding->Write(big.data(), 65536));
+    EXPECT_TRUE(log.readLengths.empty());
+    EXPECT_TRUE(fake->scanner().Log().empty());
   }
   EXPECT_EQ(log.closes, 1);
   EXPECT_EQ(log.exits, 1);
