@@ -3,6 +3,7 @@
 // byte; set-up refusals with their message codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -326,6 +327,61 @@ TEST(PostProcessingBands, FilterFailuresEndTheScan) {
     EXPECT_EQ(post.messageCode(), c.message) << c.resolution;
     EXPECT_EQ(post.descreenFilter(), nullptr);
   }
+}
+
+// Fails the allocation numbered `failAt` (from 0); the others come from the
+// C heap.
+class FailingMemory : public ZeroedMemorySource {
+ public:
+  explicit FailingMemory(int failAt) : failAt_(failAt) {}
+  void* Alloc(size_t size) override { return count_++ == failAt_ ? nullptr : std::calloc(1, size); }
+  void Free(void* block) override { std::free(block); }
+  int count() const { return count_; }
+
+ private:
+  int failAt_;
+  int count_ = 0;
+};
+
+// Runs the scan with allocation `failAt` failing (-1: none); answers whether
+// it succeeded, with its message code and the allocations made.
+bool RunWithMemory(const Scan& s, int failAt, int32_t* message, int* allocations) {
+  FakeIniStore ini;
+  FailingMemory memory(failAt);
+  ZeroedMemorySource* previous = SetZeroedMemorySource(&memory);
+  bool ok;
+  {
+    ScanRecord rec = RecordFor(s);
+    PostProcessing post(ini);
+    ok = post.PreparePostProcessing(rec, InfoFor(s));
+    if (ok) {
+      const std::vector<uint8_t> scan =
+          Pattern(int32_t{rec.devicePixelWidth}, int32_t{rec.devicePixelLines}, s.bitsPerPixel);
+      ok = RunBands(post, scan, 7, InfoFor(s).length).ok;
+    }
+    *message = post.messageCode();
+  }
+  SetZeroedMemorySource(previous);
+  *allocations = memory.count();
+  return ok;
+}
+
+TEST(PostProcessingMemory, FailedAllocationsGiveMessage8) {
+  // De-screening and the unsharp mask, in bands of 7 lines: each allocation
+  // in turn fails; the scan fails with message 8 or, where a filter can do
+  // without the memory, succeeds. No leak, no other message.
+  const Scan s{300, 4, 15, 24, true, true};
+  int32_t message = 0;
+  int allocations = 0;
+  ASSERT_TRUE(RunWithMemory(s, -1, &message, &allocations));
+  int failures = 0;
+  for (int failAt = 0; failAt < allocations; ++failAt) {
+    int made = 0;
+    if (RunWithMemory(s, failAt, &message, &made)) continue;
+    EXPECT_EQ(message, kPostMsgNoMemory) << "allocation " << failAt;
+    ++failures;
+  }
+  EXPECT_GT(failures, allocations / 2);
 }
 
 }  // namespace
