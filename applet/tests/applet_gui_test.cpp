@@ -292,6 +292,36 @@ TEST_F(AppletGui, CalibrationButtonOpensTheScreenCalibration) {
   EXPECT_FALSE(Exists(ScreenCal()));
 }
 
+// The calibration button's picture: the frame of the monitor in bitmap 105
+// (64, 64, 96), 106 when pressed (32, 32, 48), 107 with the focus (0, 0, 160);
+// sampled on the monitor's stand, at (24, 37) of the 48 x 48 bitmaps.
+COLORREF StandOfButton(HWND dialog) {
+  HWND button = GetDlgItem(dialog, 1000);
+  RECT r;
+  GetClientRect(button, &r);
+  UpdateWindow(button);
+  HDC dc = GetDC(button);
+  COLORREF c = GetPixel(dc, 24 * r.right / 48, 37 * r.bottom / 48);
+  ReleaseDC(button, dc);
+  return c;
+}
+
+TEST_F(AppletGui, CalibrationButtonShowsItsStates) {
+  RunModal({On(kSetupCaption,
+               [](HWND d) {
+                 HWND button = GetDlgItem(d, 1000);
+                 SendMessageA(d, WM_NEXTDLGCTL, WPARAM(GetDlgItem(d, IDOK)), TRUE);
+                 EXPECT_EQ(StandOfButton(d), RGB(64, 64, 96));
+                 SendMessageA(d, WM_NEXTDLGCTL, WPARAM(button), TRUE);
+                 EXPECT_EQ(StandOfButton(d), RGB(0, 0, 160));
+                 SendMessageA(button, BM_SETSTATE, TRUE, 0);
+                 EXPECT_EQ(StandOfButton(d), RGB(32, 32, 48));
+                 SendMessageA(button, BM_SETSTATE, FALSE, 0);
+                 Click(d, IDCANCEL);
+               })},
+           [&] { setup_(nullptr); });
+}
+
 // ---- screen calibration ----------------------------------------------------
 
 COLORREF PixelOfBands(HWND dialog, int x, int y) {
