@@ -1,0 +1,113 @@
+#include "size_fields.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+TEST(SizeFields, ParseWithCommaSeparator) {
+  struct Case { const char* text; bool ok; uint32_t value; } cases[] = {
+      {"8,5", true, 850},        {"8,567", true, 856},      {"8", true, 800},
+      {"8,5 inch", true, 850},   {"8 inch", false, 0},      {"", true, 0},
+      {",5", true, 50},          {"8,", true, 800},         {"12a", false, 0},
+      {"1,2x", false, 0},        {"8.5", false, 0},
+      {"65537,00", true, 100},   // the whole part before a separator is 16-bit
+      {"65537", true, 6553700},  // without one it is not
+      {"42949672", true, 4294967200u},
+      {"42949673", false, 0},    // x 100 no longer fits: refused
+      {"123456789012", false, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t v = 12345;
+    EXPECT_EQ(ParseSizeText(c.text, ',', &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(SizeFields, CanonicalFormat) {
+  EXPECT_EQ(FormatSizeValue(850, kUnitInches, ','), "8,50");
+  EXPECT_EQ(FormatSizeValue(5, kUnitCm, '.'), "0.05");
+  EXPECT_EQ(FormatSizeValue(12345, kUnitPixels, '.'), "123");
+}
+
+TEST(SizeFields, RefreshTextsHaveTheirSmallestValues) {
+  EXPECT_EQ(RefreshInchesText(0, '.'), "0.01");
+  EXPECT_EQ(RefreshInchesText(5, '.'), "0.05");
+  EXPECT_EQ(RefreshInchesText(1234, ','), "12,34");
+  EXPECT_EQ(RefreshCmText(0, '.'), "0.02");
+  EXPECT_EQ(RefreshCmText(1, '.'), "0.02");   // 0.0254 cm
+  EXPECT_EQ(RefreshCmText(4, '.'), "0.10");   // 0.1016 cm
+  EXPECT_EQ(RefreshCmText(100, '.'), "2.54");
+  EXPECT_EQ(RefreshPixelsText(850, 300, 1), "2550");
+  EXPECT_EQ(RefreshPixelsText(850, 150, 1), "1275");
+  EXPECT_EQ(RefreshPixelsText(0, 300, 1), "1");
+}
+
+TEST(SizeFields, ImageSizeUnits) {
+  struct Case { double bytes; char language; const char* text; } cases[] = {
+      {1023, 'A', "1023 Bytes"},   {1024, 'A', "1.00 KB"},    {1048576, 'A', "1.00 MB"},
+      {1572864, 'A', "1.50 MB"},   {4194304, 'A', "4.00 MB"},
+      {4194305 + 1023, 'A', "4.00 MB"},   // past 4 MB: counted in kilobytes
+      {5368709120.0, 'A', "5.00 GB"},
+      {0, 'A', "1 Bytes"},         {1000, 'F', "1000 Octets"}, {2048, 'F', "2.00 Ko"},
+      {1000, 'G', "1000 Byte"},    {1000, 'I', "1000 byte"},
+      {6.0e12, 'A', "5587.93 GB"},    // over 4 GB at the step: no 32-bit wrap
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ImageSizeText(c.bytes, 8, c.language, '.'), c.text) << c.bytes;
+}
+
+TEST(SizeFields, FullRefreshInInchesAndPixels) {
+  SizeRefreshInput in;
+  in.sourceWidth = 850;
+  in.sourceHeight = 1100;
+  in.magnification = 200;
+  in.resolution = 100;
+  in.bitsPerPixel = 24;
+  SizeRefreshTexts t = ComputeRefreshTexts(in);
+  EXPECT_EQ(t.targetWidth, 1700u);
+  EXPECT_EQ(t.targetWidthText, "17.00");
+  EXPECT_EQ(t.sourceHeightText, "11.00");
+  // 1700 x 2200 pixels x 3 bytes = 11220000 bytes = 10957 KB -> 10.70 MB
+  EXPECT_EQ(t.imageSizeText, "10.70 MB");
+  in.units = kUnitPixels;
+  t = ComputeRefreshTexts(in);
+  EXPECT_EQ(t.targetWidthText, "1700");
+  EXPECT_EQ(t.sourceWidthText, "850");
+}
+
+TEST(SizeFields, HighResolutionPixelsKeepATinySelection) {
+  SizeRefreshInput in;
+  in.sourceWidth = 1;  // 0.01 inch at 50 %: 0.005 inch
+  in.sourceHeight = 100;
+  in.magnification = 50;
+  in.resolution = 1200;
+  in.units = kUnitPixels;
+  SizeRefreshTexts t = ComputeRefreshTexts(in);
+  EXPECT_EQ(t.targetWidth, 0u);
+  EXPECT_EQ(t.targetWidthText, "6");
+  EXPECT_EQ(t.sourceWidthText, "12");
+  EXPECT_EQ(t.targetHeightText, "600");
+  EXPECT_EQ(t.imageSizeText, "10.54 KB");  // 6 x 600 pixels x 3 bytes
+}
+
+TEST(SizeFields, UnitConversions) {
+  EXPECT_EQ(FieldPxForUnits(kTargetWidthId, 200, 50, 300, kUnitInches), 400u);
+  EXPECT_EQ(FieldPxForUnits(kTargetWidthId, 200, 50, 300, kUnitPixels), 2u);
+  EXPECT_EQ(FieldPxForUnits(kSourceWidthId, 200, 50, 300, kUnitCm), 79u);
+  EXPECT_EQ(FieldPxForUnits(kTargetHeightId, 200, 0, 0, kUnitPixels), 20000u);  // no divide by 0
+  EXPECT_EQ(ToHundredthsInch(255000, kUnitPixels, 300), 850u);
+  EXPECT_EQ(ToHundredthsInch(254, kUnitCm, 300), 100u);
+  EXPECT_EQ(ToHundredthsInch(850, kUnitInches, 300), 850u);
+  EXPECT_EQ(ToHundredthsInch(850, kUnitPixels, 0), 850u);
+  EXPECT_EQ(ChangedUnitsText(850, kUnitPixels, 300, '.'), "2550");
+  EXPECT_EQ(ChangedUnitsText(20000, kUnitPixels, 300, '.'), "60000");
+  EXPECT_EQ(ChangedUnitsText(0, kUnitPixels, 300, '.'), "1");
+  EXPECT_EQ(ChangedUnitsText(0, kUnitInches, 300, '.'), "0.01");
+  EXPECT_EQ(ChangedUnitsText(100, kUnitCm, 300, ','), "2,54");
+}
+
+}  // namespace
+}  // namespace qv
