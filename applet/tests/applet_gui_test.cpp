@@ -261,6 +261,21 @@ TEST_F(AppletGui, FilmAdapterThenAPrintingScannerIsUnavailable) {
            [&] { result = setup_(nullptr); });
 }
 
+TEST_F(AppletGui, AReplyWithoutStxKeepsTheOptionText) {
+  // The second ESC f is answered with bytes 0x03 only.
+  UseEmulatorConfig("optionUnit=feeder\nfault=garbage ESC f 1 3\n");
+  RunModal({On(kSetupCaption,
+               [](HWND d) {
+                 Click(d, 1004);
+                 EXPECT_EQ(Text(d, 1005), "Auto Document Feeder");
+                 Click(d, 1004);
+                 EXPECT_EQ(Text(d, 1006), "Device Ready");
+                 EXPECT_EQ(Text(d, 1005), "Auto Document Feeder");
+                 Click(d, IDOK);
+               })},
+           [&] { setup_(nullptr); });
+}
+
 TEST_F(AppletGui, NoScannerSelectedLeavesTheInterfaceEmpty) {
   SetDword(kDriverSetKey, "DriverType", 2);
   RunModal({On(kSetupCaption,
