@@ -5,18 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "test_paths.h"
 #include <vector>
 
 #include "win32_adapters.h"
 
 namespace {
 
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/"));
-}
+using qv::mon::test::ExeFolder;
+using qv::mon::test::TempFile;
 
 TEST(VersionText, FromTheFirstTranslation) {
   qv::mon::win::Win32AppInfo apps;

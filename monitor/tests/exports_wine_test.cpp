@@ -6,14 +6,12 @@
 
 #include <string>
 
+#include "test_paths.h"
+
 namespace {
 
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/"));
-}
+using qv::mon::test::ExeFolder;
+using qv::mon::test::TempFile;
 
 TEST(MonitorExports, ProceduresByNameAndOrdinal) {
   HMODULE exe = LoadLibraryExA((ExeFolder() + "\\QVMONI.EXE").c_str(), nullptr,

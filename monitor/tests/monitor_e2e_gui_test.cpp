@@ -9,23 +9,15 @@
 #include <sstream>
 #include <string>
 
+#include "test_paths.h"
+
 namespace {
+
+using qv::mon::test::ExeFolder;
+using qv::mon::test::TempFile;
 
 const char kPortKey[] = "Software\\ORVEX\\ORVEX Quiral Scan FB";
 const char kWinIniSection[] = "Orvex Scanner Monitor KVT";
-
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/"));
-}
-
-std::string TempFile(const char* name) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  return std::string(temp) + name;
-}
 
 std::string DriverFolder() {
   char windows[MAX_PATH];

@@ -241,10 +241,12 @@ const std::string& IniPath() { return State().iniPath; }
 
 TimerRequest CreateMonitor() {
   ProcessState& s = State();
-  char path[128] = {};
-  GetProfileStringA("Orvex Scanner Monitor KVT", "ini", "c:\\windows\\qvmoni.ini", path,
-                    sizeof path);
-  s.iniPath = path;
+  // A path that does not fit is not cut short into the name of another
+  // file: the default is used instead.
+  const char kDefaultIni[] = "c:\\windows\\qvmoni.ini";
+  char path[MAX_PATH] = {};
+  DWORD n = GetProfileStringA("Orvex Scanner Monitor KVT", "ini", kDefaultIni, path, sizeof path);
+  s.iniPath = n + 1 >= sizeof path ? kDefaultIni : path;
   s.ini.reset(new ProfileIni(s.iniPath));
   s.monitor.reset(new ScannerMonitor(*s.ini, s.apps, s.loader, s.clock, [](int scanner) {
     if (State().monitor) StartApplication(*State().monitor, scanner);
