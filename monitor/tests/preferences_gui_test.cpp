@@ -177,4 +177,59 @@ TEST(MonitorAccelerators, AltWithEitherCaseGivesTheSameCommand) {
   }
 }
 
+// The main window on a system without a notification area (OS code 3):
+// its menus, the answers that keep it minimised, and Close ending the loop.
+TEST(MonitorWindow, MenusMinimisingAndClose) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string ini = std::string(temp) + "qvmoni_window.ini";
+  DeleteFileA(ini.c_str());
+  WriteProfileStringA(kWinIniSection, "ini", ini.c_str());
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  qv::mon::win::InitProcessState(module, 3);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = ControlProc;
+  wc.hInstance = module;
+  wc.lpszClassName = qv::mon::win::kWindowClass;
+  RegisterClassA(&wc);
+  HWND window = CreateWindowA(wc.lpszClassName, "ORVEX Scanner Monitor",
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
+                              220, 100, nullptr, nullptr, module, nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(qv::mon::win::Monitor(), nullptr);
+  EXPECT_EQ(qv::mon::win::Monitor()->LoadedCount(), 0);
+
+  HMENU system = GetSystemMenu(window, FALSE);
+  EXPECT_EQ(GetMenuState(system, SC_SIZE, MF_BYCOMMAND), UINT(-1));
+  EXPECT_EQ(GetMenuState(system, SC_MAXIMIZE, MF_BYCOMMAND), UINT(-1));
+  EXPECT_TRUE(GetMenuState(system, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED);
+  char text[64] = {};
+  GetMenuStringA(system, IDM_ABOUT, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&About ORVEX Scanner Monitor...");
+
+  EXPECT_EQ(SendMessageA(window, WM_QUERYOPEN, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(window, WM_MOUSEACTIVATE, 0, 0), 1);
+  SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(window));
+  EXPECT_FALSE(GetMenuState(system, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(system, SC_MINIMIZE, MF_BYCOMMAND) & MF_GRAYED);
+
+  // Close posts WM_DESTROY, whose handling releases the monitor and ends
+  // the message loop.
+  EXPECT_EQ(SendMessageA(window, WM_COMMAND, IDM_CLOSE, 0), 1);
+  MSG msg;
+  bool quit = false;
+  for (int i = 0; i < 10 && !quit; ++i) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) quit = true;
+      DispatchMessageA(&msg);
+    }
+  }
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(qv::mon::win::Monitor(), nullptr);
+  DestroyWindow(window);
+  WriteProfileStringA(kWinIniSection, "ini", nullptr);
+  DeleteFileA(ini.c_str());
+}
+
 }  // namespace
