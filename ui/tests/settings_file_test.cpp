@@ -1,0 +1,179 @@
+#include "settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+namespace qv {
+namespace {
+
+SettingsSnapshot Sample() {
+  SettingsSnapshot s;
+  s.docSource = 1;
+  s.magnification = 150;
+  s.sizeLock = 1;
+  s.colorBalance[0] = -5;
+  s.viewWidth = 850;
+  s.selectRect = UiRect{3, 4, 300, 400};
+  s.colorCoefficients[0] = 1.0f;
+  s.bwImageType = 1;
+  std::strcpy(s.toneCurve.name, "Darken");
+  s.toneCurve.values[24] = 443;
+  s.scanFrameWidth = 425;
+  s.slider9 = 9;
+  return s;
+}
+
+TEST(SettingsSnapshot, FieldsAtTheirOffsets) {
+  uint8_t b[kSnapshotBytes];
+  std::memset(b, 0x77, sizeof b);
+  EncodeSnapshot(Sample(), b);
+  struct Case { size_t offset; uint8_t byte; } cases[] = {
+      {0, 1},      {36, 150},   {44, 1},     {84, 0xFB}, {87, 0xFF}, {108, 0x52}, {109, 0x03},
+      {124, 3},    {140, 0x00}, {142, 0x80}, {143, 0x3F}, {176, 1},  {180, 'D'},
+      {350, 443 & 0xFF},        {351, 443 >> 8},         {354, 425 & 0xFF}, {374, 9},
+      {378, 0},    {381, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(b[c.offset], c.byte) << c.offset;
+  SettingsSnapshot back;
+  DecodeSnapshot(b, &back);
+  EXPECT_EQ(back.magnification, 150);
+  EXPECT_EQ(back.selectRect, (UiRect{3, 4, 300, 400}));
+  EXPECT_FLOAT_EQ(back.colorCoefficients[0], 1.0f);
+  EXPECT_STREQ(back.toneCurve.name, "Darken");
+  EXPECT_EQ(back.toneCurve.values[24], 443);
+  EXPECT_EQ(back.slider9, 9);
+}
+
+TEST(SettingsFile, ThreeMarqueesRestoreTheFirstOnly) {
+  MarqueeList l;
+  l.SetTransform(0, 0, 850, 1170, 340, 468, 850, 1170, 340, 468);
+  uint8_t snap[kSnapshotBytes] = {};
+  for (uint8_t i = 1; i <= 3; ++i) {
+    snap[0] = i;
+    l.Add({i, i, 100, 100}, snap);
+    l.current()->settings[0] = i;  // each marquee its own settings
+  }
+  uint8_t global[kSnapshotBytes] = {};
+  std::vector<uint8_t> file = BuildSettingsFile("Three of them", l, global);
+  ASSERT_EQ(file.size(), 52u + 3 * 518);
+  EXPECT_EQ(std::memcmp(file.data(), "ORVEX Settings\0\0", 16), 0);
+  EXPECT_EQ(std::memcmp(file.data() + 16, "Three of them\0", 14), 0);
+  EXPECT_EQ(file[48], 3);
+  EXPECT_EQ(file[52], 3);  // the head, the newest marquee, comes first
+  uint8_t read[kSnapshotBytes] = {};
+  ASSERT_TRUE(FirstSnapshotOfFile(file, read));
+  EXPECT_EQ(read[0], 3);
+  std::string name;
+  ASSERT_TRUE(DisplayNameOfFile(file, &name));
+  EXPECT_EQ(name, "Three of them");
+}
+
+TEST(SettingsFile, WithoutMarqueesTheGlobalSnapshot) {
+  MarqueeList l;
+  uint8_t global[kSnapshotBytes] = {};
+  global[0] = 0x42;
+  global[381] = 0x43;
+  std::vector<uint8_t> file =
+      BuildSettingsFile("A name longer than the thirty-one bytes it may take", l, global);
+  ASSERT_EQ(file.size(), 52u + 382);
+  EXPECT_EQ(file[16 + 30], 'o');
+  EXPECT_EQ(file[16 + 31], 0);  // cut to 31 characters and ended
+  EXPECT_EQ(file[52], 0x42);
+  uint8_t read[kSnapshotBytes] = {};
+  ASSERT_TRUE(FirstSnapshotOfFile(file, read));
+  EXPECT_EQ(read[381], 0x43);
+}
+
+TEST(SettingsFile, ShortOrDamagedFilesReadNothing) {
+  MarqueeList l;
+  uint8_t global[kSnapshotBytes] = {};
+  std::vector<uint8_t> none = BuildSettingsFile("x", l, global);
+  l.Add({1, 1, 9, 9}, global);
+  std::vector<uint8_t> one = BuildSettingsFile("x", l, global);
+  std::vector<uint8_t> negative = none;
+  negative[51] = 0x80;
+  std::vector<uint8_t> foreign = none;
+  std::memcpy(foreign.data(), "Something else", 14);
+  struct Case { std::vector<uint8_t> bytes; bool ok; } cases[] = {
+      {{}, false},
+      {std::vector<uint8_t>(none.begin(), none.begin() + 51), false},
+      {std::vector<uint8_t>(none.begin(), none.end() - 1), false},
+      {std::vector<uint8_t>(one.begin(), one.begin() + 52 + 64 + 381), false},
+      {std::vector<uint8_t>(one.begin(), one.begin() + 52 + 64 + 382), true},
+      {negative, false},
+      {foreign, true},  // the signature is not checked
+  };
+  for (const Case& c : cases) {
+    uint8_t read[kSnapshotBytes];
+    std::memset(read, 0x99, sizeof read);
+    EXPECT_EQ(FirstSnapshotOfFile(c.bytes, read), c.ok) << c.bytes.size();
+    if (!c.ok) {
+      EXPECT_EQ(read[0], 0x99);
+      EXPECT_EQ(read[381], 0x99);
+    }
+  }
+}
+
+TEST(SettingsFile, StdioWriteReplacesWholeOrNotAtAll) {
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "qv_ui_settings_test.stt";
+  StdioSettingsFiles files;
+  ASSERT_TRUE(files.WriteWhole(path, std::vector<uint8_t>(434, 1)));
+  ASSERT_TRUE(files.WriteWhole(path, std::vector<uint8_t>(10, 2)));
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(files.Read(path, kSettingsReadBytes, &back));
+  EXPECT_EQ(back, std::vector<uint8_t>(10, 2));
+  EXPECT_FALSE(files.Exists(path + ".new"));
+  EXPECT_FALSE(files.WriteWhole(dir + "qv_ui_no_such_folder/ENV.stt", back));
+  EXPECT_FALSE(files.Read(dir + "qv_ui_no_such_file.set", 10, &back));
+  std::remove(path.c_str());
+}
+
+class FakeFiles : public SettingsFiles {
+ public:
+  bool WriteWhole(const std::string& p, const std::vector<uint8_t>& b) override {
+    files[p] = b;
+    return true;
+  }
+  bool Read(const std::string& p, size_t, std::vector<uint8_t>* b) override {
+    auto it = files.find(p);
+    if (it == files.end()) return false;
+    *b = it->second;
+    return true;
+  }
+  bool Exists(const std::string& p) override { return files.count(p) != 0; }
+  std::map<std::string, std::vector<uint8_t>> files;
+};
+
+TEST(SettingsFile, NewNamesTakeTheFirstFreeNumberFromTheCount) {
+  FakeFiles f;
+  EXPECT_EQ(NewSettingsBaseName(&f, "S", 2), "ENV0002");  // even with ENV0000 free
+  f.files["S\\ENV0002.set"] = {};
+  EXPECT_EQ(NewSettingsBaseName(&f, "S", 2), "ENV0003");
+}
+
+TEST(SettingsFile, NamesAndBatchKeys) {
+  EXPECT_EQ(CleanSettingsName("  a,b,c"), "a_b_c");
+  EXPECT_EQ(CleanSettingsName("   "), "");
+  EXPECT_EQ(CleanSettingsName(std::string(50, 'n')).size(), 39u);
+  EXPECT_EQ(BatchKey(0), "Batch 0");
+  EXPECT_EQ(BatchKey(9), "Batch 9");
+  EXPECT_EQ(BatchKey(10), "Batch10");
+  FakeProfileStore ini;
+  std::vector<std::string> names;
+  for (int i = 0; i < 81; ++i) names.push_back("ENV" + std::to_string(i));
+  ASSERT_TRUE(WriteBatchList(&ini, names));
+  EXPECT_EQ(ini.Value("BatchMode", "total"), "80");
+  EXPECT_EQ(ini.Value("BatchMode", "Batch10"), "ENV10");
+  EXPECT_FALSE(ini.Has("BatchMode", "Batch80"));
+  EXPECT_EQ(BatchBaseName(&ini, 3), "ENV3");
+  EXPECT_EQ(BatchBaseName(&ini, 90), "Env0000");
+}
+
+}  // namespace
+}  // namespace qv
