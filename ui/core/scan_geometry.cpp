@@ -276,6 +276,134 @@ uint32_t PreviewGeometry::HundredthsToPreviewPx(int fieldId, uint32_t length) co
   return UDiv(static_cast<uint64_t>(length) * previewHeight + viewHeight / 2, viewHeight);
 }
 
+int32_t PreviewGeometry::ClampScale(int64_t s, int32_t lo, int32_t hi) const {
+  if (s < lo) s = lo;
+  if (s > hi) s = hi;
+  return s < 1 ? 1 : static_cast<int32_t>(s);  // a scale is a divisor
+}
+
+void PreviewGeometry::ScaleFromWidth(UiRect* r) {
+  int64_t w = static_cast<int64_t>(r->right) - r->left;
+  if (w == 0) {
+    r->right = r->left + 1;
+    w = 1;
+  }
+  const uint64_t c =
+      static_cast<uint64_t>(HundredthsToPreviewPx(131, static_cast<uint16_t>(targetWidth))) * 100;
+  const uint32_t uw = static_cast<uint32_t>(w);
+  magnification = static_cast<int32_t>(c / uw);
+  if (magnification < minScale || magnification > maxScale) {
+    magnification = ClampScale(magnification, minScale, maxScale);
+    const int32_t nw = static_cast<int32_t>(c / static_cast<uint64_t>(magnification));
+    if (r->left == selection.left)
+      r->right = r->left + nw;
+    else
+      r->left = r->right - nw;
+  }
+}
+
+void PreviewGeometry::ScaleFromHeight(UiRect* r) {
+  int64_t h = static_cast<int64_t>(r->bottom) - r->top;
+  if (h == 0) {
+    r->bottom = r->top + 1;
+    h = 1;
+  }
+  const uint64_t c =
+      static_cast<uint64_t>(HundredthsToPreviewPx(136, static_cast<uint16_t>(targetHeight))) * 100;
+  const int64_t res = resolution > 0 ? resolution : 1;
+  int64_t lo = 50 * static_cast<int64_t>(minResolution) / res;
+  if (lo < 1) lo = 1;
+  if (lo < minScale) lo = minScale;
+  int64_t hi = 200 * static_cast<int64_t>(maxResolution) / res;
+  if (hi > maxScale) hi = maxScale;
+  magnification = static_cast<int32_t>(c / static_cast<uint32_t>(h));
+  if (magnification < lo || magnification > hi) {
+    magnification = ClampScale(magnification, static_cast<int32_t>(lo), static_cast<int32_t>(hi));
+    const int32_t nh = static_cast<int32_t>(c / static_cast<uint64_t>(magnification));
+    if (r->top == selection.top)
+      r->bottom = r->top + nh;
+    else
+      r->top = r->bottom - nh;
+  }
+}
+
+bool PreviewGeometry::FitSelectionToScale(MarqueeList* marquees,
+                                          const uint8_t snapshot[kSnapshotBytes]) {
+  if (!widthLock && !heightLock) return true;
+  const int32_t pw = static_cast<int32_t>(previewWidth), ph = static_cast<int32_t>(previewHeight);
+  if (selection.IsEmpty()) selection = UiRect{0, 0, pw, ph};
+  if (marquees->count() == 0) marquees->Add(selection, snapshot);
+  const int32_t l = selection.left, t = selection.top;
+  int32_t r2 = selection.right, b2 = selection.bottom;
+  if (magnification < 1) magnification = 1;
+  for (int pass = 0; pass < 3; ++pass) {
+    int64_t w = selection.right - l, h = selection.bottom - t;
+    if (widthLock) {
+      w = static_cast<int64_t>(HundredthsToPreviewPx(131, static_cast<uint16_t>(targetWidth))) * 100 /
+          magnification;
+      if (w < 1) w = 1;
+    }
+    if (heightLock) {
+      h = static_cast<int64_t>(HundredthsToPreviewPx(136, static_cast<uint16_t>(targetHeight))) * 100 /
+          magnification;
+      if (h < 1) h = 1;
+    }
+    r2 = static_cast<int32_t>(l + w);
+    b2 = static_cast<int32_t>(t + h);
+    uint16_t sx = 0, sy = 0;
+    if (r2 > pw) {
+      int64_t room = pw - l - 3;
+      sx = static_cast<uint16_t>(static_cast<int64_t>(UDiv(static_cast<uint64_t>(static_cast<uint16_t>(targetWidth)) * previewWidth, viewWidth)) * 100 / (room > 0 ? room : 1));
+    }
+    if (b2 > ph) {
+      int64_t room = ph - t - 3;
+      sy = static_cast<uint16_t>(static_cast<int64_t>(UDiv(static_cast<uint64_t>(static_cast<uint16_t>(targetHeight)) * previewHeight, viewHeight)) * 100 / (room > 0 ? room : 1));
+    }
+    if (r2 <= pw && b2 <= ph) break;
+    magnification = ClampScale(sx > sy ? sx : sy, minScale, maxScale);
+  }
+  selection = UiRect{l, t, r2, b2};
+  ComputeSelectedSize(*marquees);
+  marquees->UpdateCurrent(selection);
+  return true;
+}
+
+bool PreviewGeometry::FitSelectionToSourceSize(int fieldId, MarqueeList* marquees) {
+  if (!sizeLock || (fieldId != 191 && fieldId != 192)) return false;
+  const int32_t pw = static_cast<int32_t>(previewWidth), ph = static_cast<int32_t>(previewHeight);
+  if (selection.IsEmpty()) selection = UiRect{0, 0, pw, ph};
+  UiRect copy = selection;
+  if (fieldId == 191)
+    ScaleFromWidth(&copy);
+  else
+    ScaleFromHeight(&copy);
+  if (magnification < 1) magnification = 1;
+  const int32_t l = selection.left, t = selection.top;
+  int32_t r2 = l, b2 = t;
+  bool limited = false;
+  for (int pass = 0; pass < 3; ++pass) {
+    r2 = static_cast<int32_t>(l + static_cast<int64_t>(HundredthsToPreviewPx(131, static_cast<uint16_t>(targetWidth))) * 100 / magnification);
+    b2 = static_cast<int32_t>(t + static_cast<int64_t>(HundredthsToPreviewPx(136, static_cast<uint16_t>(targetHeight))) * 100 / magnification);
+    uint16_t sx = 0, sy = 0;
+    const bool overX = r2 >= pw - 1, overY = b2 >= ph - 1;
+    if (overX) {
+      int64_t room = pw - l - 3;
+      sx = static_cast<uint16_t>(static_cast<int64_t>(UDiv(static_cast<uint64_t>(previewWidth) * static_cast<uint16_t>(targetWidth), viewWidth)) * 100 / (room > 0 ? room : 1));
+    }
+    if (overY) {
+      int64_t room = ph - t - 3;
+      sy = static_cast<uint16_t>(static_cast<int64_t>(UDiv(static_cast<uint64_t>(previewHeight) * static_cast<uint16_t>(targetHeight), viewHeight)) * 100 / (room > 0 ? room : 1));
+    }
+    if (!overX && !overY) break;
+    limited = true;
+    magnification = ClampScale(sx > sy ? sx : sy, minScale, maxScale);
+  }
+  selection = UiRect{l, t, r2, b2};
+  ComputeSelectedSize(*marquees);
+  marquees->UpdateCurrent(selection);
+  return limited;
+}
+
 void PreviewGeometry::PreviewWindowSize(int32_t* width, int32_t* height) {
   if (!freezeWindowSize) {
     const int32_t pw = static_cast<int32_t>(previewWidth), ph = static_cast<int32_t>(previewHeight);

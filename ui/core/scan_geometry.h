@@ -53,10 +53,21 @@ struct PreviewGeometry {
   bool ComputeScanArea(ScanRecord* rec, UiRect* out);
   bool ComputeSelectedSize(const MarqueeList& marquees);
   uint32_t HundredthsToPreviewPx(int fieldId, uint32_t length) const;
+  // The scale that makes rectangle r show targetWidth (targetHeight); r is
+  // narrowed or widened when the scale had to be clamped.
+  void ScaleFromWidth(UiRect* r);
+  void ScaleFromHeight(UiRect* r);
+  // After a scale change with a width or height lock: the selection follows
+  // the locked target size. snapshot: the settings for a first marquee.
+  bool FitSelectionToScale(MarqueeList* marquees, const uint8_t snapshot[kSnapshotBytes]);
+  // After a source size was typed with the size lock; true when the size had
+  // to be limited to the preview.
+  bool FitSelectionToSourceSize(int fieldId, MarqueeList* marquees);
   // Size of the preview window; keeps fullViewShort/fullViewLong unless frozen.
   void PreviewWindowSize(int32_t* width, int32_t* height);
 
  private:
+  int32_t ClampScale(int64_t s, int32_t lo, int32_t hi) const;
   void FitLoop(ScanRecord* rec, int32_t x, int32_t y, uint32_t a, uint32_t b,
                int32_t resolutionLimit);
 };

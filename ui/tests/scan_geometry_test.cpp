@@ -230,3 +230,84 @@ TEST(ScanGeometry, WindowTakesTheLongSideAlongTheLongerPreviewSide) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+struct LockFixture : GeometryFixture {
+  void SetUp() override {
+    GeometryFixture::SetUp();
+    g.minScale = 1;
+    g.maxScale = 200;
+  }
+  const uint8_t snap[kSnapshotBytes] = {};
+};
+
+TEST_F(LockFixture, ScaleChangeWithWidthLockFollowsTheTarget) {
+  g.widthLock = 1;
+  g.targetWidth = 425;  // 4.25 inch: 170 preview pixels at 100 %
+  g.selection = UiRect{10, 10, 100, 100};
+  ASSERT_TRUE(g.FitSelectionToScale(&marquees, snap));
+  EXPECT_EQ(g.selection, (UiRect{10, 10, 180, 100}));
+  ASSERT_EQ(marquees.count(), 1);
+  EXPECT_EQ(marquees.current()->viewRect, g.selection);
+}
+
+TEST_F(LockFixture, ScaleChangeThatOverrunsThePreviewRaisesTheScale) {
+  g.widthLock = 1;
+  g.targetWidth = 850;
+  g.selection = UiRect{100, 10, 200, 100};
+  ASSERT_TRUE(g.FitSelectionToScale(&marquees, snap));
+  // 340 pixels x 100 / (340 - 100 - 3) = 143 %, then 237 pixels fit.
+  EXPECT_EQ(g.magnification, 143);
+  EXPECT_EQ(g.selection, (UiRect{100, 10, 337, 100}));
+}
+
+TEST_F(LockFixture, ScaleChangeWithoutLocksChangesNothing) {
+  g.selection = UiRect{1, 2, 3, 4};
+  EXPECT_TRUE(g.FitSelectionToScale(&marquees, snap));
+  EXPECT_EQ(g.selection, (UiRect{1, 2, 3, 4}));
+  EXPECT_EQ(marquees.count(), 0);
+}
+
+TEST_F(LockFixture, TypedSourceSizeWithSizeLock) {
+  marquees.Add({10, 10, 20, 20}, snap);
+  g.targetWidth = 425;
+  g.targetHeight = 585;
+  g.selection = UiRect{10, 10, 180, 244};
+  EXPECT_FALSE(g.FitSelectionToSourceSize(191, &marquees));  // no lock
+  g.sizeLock = 1;
+  EXPECT_FALSE(g.FitSelectionToSourceSize(131, &marquees));  // not a source field
+  EXPECT_FALSE(g.FitSelectionToSourceSize(191, &marquees));
+  EXPECT_EQ(g.magnification, 100);
+  EXPECT_EQ(g.selection, (UiRect{10, 10, 180, 244}));
+  g.targetWidth = 850;
+  g.targetHeight = 1170;
+  g.selection = UiRect{200, 10, 250, 100};
+  EXPECT_TRUE(g.FitSelectionToSourceSize(191, &marquees));  // had to be limited
+  EXPECT_EQ(g.magnification, 200);
+  EXPECT_EQ(g.selection, (UiRect{200, 10, 370, 244}));
+}
+
+TEST_F(LockFixture, ScaleFromLockedSizesClampsAndMovesTheFreeEdge) {
+  g.targetHeight = 585;  // 234 preview pixels
+  g.resolution = 300;    // height scale limits 50 x 50 / 300 = 8 .. 200
+  g.selection = UiRect{0, 40, 0, 50};
+  UiRect r{0, 40, 10, 50};
+  g.ScaleFromHeight(&r);
+  EXPECT_EQ(g.magnification, 200);
+  EXPECT_EQ(r.bottom, 40 + 117);
+  r = UiRect{0, 10, 10, 5010};  // not the selection's top: the top moves
+  g.ScaleFromHeight(&r);
+  EXPECT_EQ(g.magnification, 8);
+  EXPECT_EQ(r.top, 5010 - 2925);
+  g.targetWidth = 425;
+  g.selection = UiRect{10, 0, 10, 0};
+  r = UiRect{10, 0, 10, 0};  // no width: one pixel
+  g.ScaleFromWidth(&r);
+  EXPECT_EQ(g.magnification, 200);
+  EXPECT_EQ(r.right, 10 + 85);
+}
+
+}  // namespace
+}  // namespace qv
