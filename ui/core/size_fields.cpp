@@ -187,3 +187,58 @@ std::string ChangedUnitsText(uint32_t x, int32_t units, uint32_t resolution, cha
 }
 
 }  // namespace qv
+
+namespace qv {
+
+EditedSizeResult ApplyEditedSize(const EditedSizeInput& in) {
+  EditedSizeResult out;
+  uint64_t mag = in.magnification ? in.magnification : 1;
+  uint64_t tw = in.targetWidth, th = in.targetHeight;
+  const uint64_t v = in.value;
+  auto atLeast1 = [](uint64_t x) { return x ? x : 1; };
+  if (in.sizeLock) {
+    if (in.fieldId == kSourceWidthId || in.fieldId == kSourceHeightId) {
+      const bool width = in.fieldId == kSourceWidthId;
+      mag = atLeast1(atLeast1(width ? tw : th) * 100 / atLeast1(v));
+      out.writtenId = width ? kSourceHeightId : kSourceWidthId;
+      out.writtenValue = static_cast<uint32_t>(atLeast1((width ? th : tw) * 100 / mag));
+    }
+  } else {
+    switch (in.fieldId) {
+      case kTargetWidthId:
+      case kTargetHeightId:
+        out.writtenId = in.fieldId == kTargetWidthId ? kSourceWidthId : kSourceHeightId;
+        out.writtenValue = static_cast<uint32_t>(atLeast1(v * 100 / mag));
+        break;
+      case kSourceWidthId:
+      case kSourceHeightId:
+        out.writtenId = in.fieldId == kSourceWidthId ? kTargetWidthId : kTargetHeightId;
+        out.writtenValue = static_cast<uint32_t>(atLeast1(v * mag / 100));
+        if (out.writtenId == kTargetWidthId) tw = out.writtenValue;
+        else th = out.writtenValue;
+        break;
+      default: break;
+    }
+  }
+  if (in.fieldId == kTargetWidthId) tw = v;
+  if (in.fieldId == kTargetHeightId) th = v;
+  out.magnification = static_cast<uint32_t>(mag);
+  if (out.writtenId) out.writtenText = FormatSizeValue(out.writtenValue, in.units, in.separator);
+  // The targets in hundredths of output pixels.
+  const uint64_t r = in.resolution;
+  auto toPx = [&](uint64_t x) {
+    switch (in.units) {
+      case kUnitPixels: return x;
+      case kUnitCm: return x * r * 100 / 254;
+      default: return x * r;
+    }
+  };
+  const uint64_t twPx = toPx(tw), thPx = toPx(th);
+  out.forcedOutputWidth = static_cast<int32_t>(twPx / 100);
+  out.forcedOutputLines = static_cast<int32_t>(thPx / 100);
+  out.imageSizeText = ImageSizeText(static_cast<double>(twPx) * static_cast<double>(thPx) * 0.0001,
+                                    in.bitsPerPixel, in.language, in.separator);
+  return out;
+}
+
+}  // namespace qv

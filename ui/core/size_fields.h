@@ -63,3 +63,32 @@ std::string ChangedUnitsText(uint32_t hundredthsInch, int32_t units, uint32_t re
                              char separator);
 
 }  // namespace qv
+
+namespace qv {
+
+// One size typed into a field, handed on to its partner field.
+struct EditedSizeInput {
+  int fieldId = 0;
+  uint32_t value = 0;  // the typed field's value x 100
+  uint32_t magnification = 100;
+  int32_t units = kUnitInches;
+  uint32_t resolution = 0;
+  bool sizeLock = false;
+  uint32_t targetWidth = 0, targetHeight = 0;  // fields 131, 136 before the edit
+  uint32_t bitsPerPixel = 24;
+  char separator = '.';
+  char language = 'A';
+};
+
+struct EditedSizeResult {
+  uint32_t magnification = 100;
+  int writtenId = 0;  // the partner field rewritten, or 0
+  uint32_t writtenValue = 0;
+  std::string writtenText;
+  int32_t forcedOutputWidth = 0, forcedOutputLines = 0;  // pixels
+  std::string imageSizeText;
+};
+
+EditedSizeResult ApplyEditedSize(const EditedSizeInput& in);
+
+}  // namespace qv

@@ -111,3 +111,57 @@ TEST(SizeFields, UnitConversions) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(SizeFields, EditedSizeGoesToItsPartner) {
+  EditedSizeInput in;
+  in.fieldId = kSourceWidthId;
+  in.value = 400;  // 4.00 inch at 150 %
+  in.magnification = 150;
+  in.resolution = 200;
+  in.targetWidth = 999;
+  in.targetHeight = 300;
+  EditedSizeResult r = ApplyEditedSize(in);
+  EXPECT_EQ(r.writtenId, kTargetWidthId);
+  EXPECT_EQ(r.writtenText, "6.00");
+  EXPECT_EQ(r.forcedOutputWidth, 1200);
+  EXPECT_EQ(r.forcedOutputLines, 600);
+  EXPECT_EQ(r.imageSizeText, "2.05 MB");  // 1200 x 600 x 3 bytes
+  in.sizeLock = true;
+  in.targetWidth = 600;
+  r = ApplyEditedSize(in);
+  EXPECT_EQ(r.magnification, 150u);
+  EXPECT_EQ(r.writtenId, kSourceHeightId);
+  EXPECT_EQ(r.writtenText, "2.00");
+  in.value = 0;  // no division by a zero size
+  in.targetWidth = 0;
+  r = ApplyEditedSize(in);
+  EXPECT_EQ(r.magnification, 100u);
+}
+
+TEST(SizeFields, EditedTargetInPixelsAndCm) {
+  EditedSizeInput in;
+  in.fieldId = kTargetWidthId;
+  in.units = kUnitPixels;
+  in.value = 120000;  // 1200 pixels at 100 %
+  in.resolution = 300;
+  in.targetHeight = 60000;
+  EditedSizeResult r = ApplyEditedSize(in);
+  EXPECT_EQ(r.writtenId, kSourceWidthId);
+  EXPECT_EQ(r.writtenText, "1200");
+  EXPECT_EQ(r.forcedOutputWidth, 1200);
+  EXPECT_EQ(r.forcedOutputLines, 600);
+  in.units = kUnitCm;
+  in.value = 254;  // 2.54 cm at 100 dpi: 100 pixels
+  in.resolution = 100;
+  in.targetHeight = 508;
+  r = ApplyEditedSize(in);
+  EXPECT_EQ(r.forcedOutputWidth, 100);
+  EXPECT_EQ(r.forcedOutputLines, 200);
+  EXPECT_EQ(r.writtenText, "2.54");
+}
+
+}  // namespace
+}  // namespace qv
