@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "image_settings.h"
 #include "named_list.h"
 #include "profile_store.h"
 #include "ui_settings.h"
@@ -201,6 +202,51 @@ TEST(UiSettings, SrcSizeAndOptionUnitChange) {
     EXPECT_EQ(d.resetDocSource, c.reset) << c.a << c.c;
     EXPECT_EQ(d.deletePreviewCache, c.reset);
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(ImageSettings, DefaultsAndRoundTrip) {
+  FakeProfileStore ini;
+  int32_t defaults[kImageSliderCount];
+  for (int i = 0; i < kImageSliderCount; ++i) defaults[i] = 10 + i;
+  ImageSettings s = LoadImageSettings(&ini, defaults, 850, 1170);
+  EXPECT_EQ(s.sliders[13], 23);
+  EXPECT_EQ(s.colorSwitches[2], 1);
+  EXPECT_EQ(s.magnification, 100);
+  EXPECT_EQ(s.resolution, 72);
+  EXPECT_EQ(s.viewHeight, 1170);
+  EXPECT_FLOAT_EQ(s.fg[1], 1.0f);
+  s.gl[0] = 0.25f;
+  s.fyp[2] = -0.5f;
+  s.sizeLock = 1;
+  s.selection = UiRect{1, 2, 3, 4};
+  ASSERT_TRUE(SaveImageSettings(&ini, s));
+  EXPECT_EQ(ini.Value("ImageSetting", "GLRed"), "25");
+  EXPECT_EQ(ini.Value("ImageSetting", "FYPBlue"), "-500");
+  EXPECT_EQ(ini.Value("ImageSetting", "IprocValue18"), "1");
+  EXPECT_EQ(ini.Value("ImageSetting", "FGGreen"), "1000");
+  ImageSettings back = LoadImageSettings(&ini, defaults, 1, 1);
+  EXPECT_EQ(back.sizeLock, 1);
+  EXPECT_EQ(back.selection, (UiRect{1, 2, 3, 4}));
+  EXPECT_FLOAT_EQ(back.gl[0], 0.25f);
+  EXPECT_EQ(back.viewWidth, 850);  // the stored size wins over the current one
+}
+
+TEST(ImageSettings, DamagedValues) {
+  FakeProfileStore ini;
+  ini.WriteString("ImageSetting", "IprocValue15", "2");  // a flag only when 1
+  ini.WriteString("ImageSetting", "Magnification", "0");
+  ini.WriteString("ImageSetting", "Resolution", "-300");
+  int32_t defaults[kImageSliderCount] = {};
+  ImageSettings s = LoadImageSettings(&ini, defaults, 850, 1170);
+  EXPECT_EQ(s.widthLock, 0);
+  EXPECT_EQ(s.magnification, 100);
+  EXPECT_EQ(s.resolution, 72);
 }
 
 }  // namespace
