@@ -2,15 +2,34 @@
 
 #include <functional>
 
+#include "aspi_transport.h"
 #include "bidi_transport.h"
+#include "nt_scsi_transport.h"
 #include "scan_error.h"
 #include "scanio_transport.h"
+#include "sti_transport.h"
+#include "usb_transport.h"
 
 namespace qv {
 
 PortManager::PortManager(const PortManagerEnv& env) : env_(env) {}
 
-PortManager::~PortManager() { DestroyTransport(); }
+PortManager::~PortManager() {
+  DestroyTransport();
+  MultiExit();
+}
+
+void PortManager::ReadSettings() {
+  if (!reload_) return;
+  std::unique_ptr<SettingsStore> store = env_.stores->Open(location_);
+  if (store) {
+    ReadPortSettings(*store, os_, &settings_);
+  } else {
+    settings_ = PortSettings();
+    settings_.portDscp = kNoPortDscp;
+  }
+  driverType_ = settings_.driverType;
+}
 
 int PortManager::Init(RegistryRoot root, const char* keyOrIniFile, const char* section,
                       int useLock, const char* driverFolder, int openMode) {
@@ -19,16 +38,7 @@ int PortManager::Init(RegistryRoot root, const char* keyOrIniFile, const char* s
   location_.section = section ? section : "";
   driverFolder_ = driverFolder ? driverFolder : "";
   os_ = GetOpsys();
-  if (reload_) {
-    std::unique_ptr<SettingsStore> store = env_.stores->Open(location_);
-    if (store) {
-      ReadPortSettings(*store, os_, &settings_);
-    } else {
-      settings_ = PortSettings();
-      settings_.portDscp = kNoPortDscp;
-    }
-    driverType_ = settings_.driverType;
-  }
+  ReadSettings();
   lockInUse_ = (driverType_ == kDriverScanIo);
   initialised_ = true;
   // A second DDInit replaces the transport instead of leaking it.
@@ -37,31 +47,50 @@ int PortManager::Init(RegistryRoot root, const char* keyOrIniFile, const char* s
   return 0;
 }
 
+PortTransport* PortManager::CreateScsi(TransportKind kind, const std::string& driverId) {
+  if (kind == TransportKind::kAspi)
+    return new AspiTransport(driverId, env_.osVersion->Query(), *env_.loader, *env_.events,
+                             *env_.clock);
+  return new NtScsiTransport(driverId, *env_.scsiDevices);
+}
+
 void PortManager::CreateTransport(bool usbAllowed, int openMode) {
   kind_ = initialised_ ? ChooseTransport(os_, driverType_, usbAllowed) : TransportKind::kNone;
   switch (kind_) {
+    case TransportKind::kNtScsi:
+    case TransportKind::kAspi:
+      owned_.reset(CreateScsi(kind_, settings_.driverId));
+      break;
+    case TransportKind::kSti:
+      owned_.reset(new StiTransport(settings_.primaryInterface, settings_.selectedScanner,
+                                    location_.key, *env_.stillImage));
+      break;
+    case TransportKind::kUsb:
+      owned_.reset(new UsbTransport(settings_.driverId));
+      break;
     case TransportKind::kBidi:
-      transport_.reset(new BidiTransport(
+      owned_.reset(new BidiTransport(
           settings_.settingsType == kDriverBidi ? settings_.driverId : "2", driverFolder_,
           *env_.loader));
       break;
     case TransportKind::kScanIo:
-      transport_.reset(new ScanIoTransport(
+      owned_.reset(new ScanIoTransport(
           settings_.settingsType == kDriverScanIo ? settings_.driverId : "1", driverFolder_,
           openMode, *env_.loader));
       break;
     default:
-      // The SCSI, Still Image and USB transports are not part of this
-      // library yet: where the table names them the manager has none.
-      transport_.reset();
-      kind_ = TransportKind::kNone;
+      owned_.reset();
       break;
   }
+  transport_ = owned_.get();
 }
 
 void PortManager::DestroyTransport() {
   if (open_) ClosePort();
-  transport_.reset();
+  // The shared SCSI transport of the multi-device mode lives until
+  // DDMultiExit.
+  transport_ = nullptr;
+  owned_.reset();
   kind_ = TransportKind::kNone;
 }
 
@@ -204,6 +233,141 @@ int PortManager::GetPortDescrip(uint16_t index, char* description) {
   return transport_->GetPortDescrip(index, description);
 }
 
-void PortManager::ReleaseLockAtExit() { ReleasePortLock(); }
+void PortManager::ReleaseLockAtExit() {
+  ReleasePortLock();
+  ReleaseDeviceLock();
+}
+
+int PortManager::MultiInit(uint16_t count, const MultiDeviceLocation* devices, int useLock) {
+  // A second DDMultiInit starts the table afresh instead of leaking the
+  // first one's locks and transport.
+  MultiExit();
+  DestroyTransport();
+  os_ = GetOpsys();
+  lockInUse_ = os_ != kOsWin98 && os_ != kOsWin2000 && useLock != 0;
+  deviceCount_ = devices == nullptr ? 0 : (count < kMaxMultiDevices ? count : kMaxMultiDevices);
+  const bool scsiSystem = os_ == kOsNt4 || os_ == kOsWin95;
+  const TransportKind scsiKind = os_ == kOsNt4 ? TransportKind::kNtScsi : TransportKind::kAspi;
+  initialised_ = true;
+  for (uint16_t i = 0; i < deviceCount_; ++i) {
+    MultiEntry& e = entries_[i];
+    e = MultiEntry();
+    e.location.root = devices[i].root;
+    e.location.key = devices[i].key ? devices[i].key : "";
+    e.location.section = devices[i].section ? devices[i].section : "";
+    location_ = e.location;
+    ReadSettings();
+    e.driverType = driverType_;
+    e.portDscp = settings_.portDscp;
+    if (lockInUse_) e.lock = env_.locks->CreateOrOpen(e.portDscp);
+    if (e.driverType == kDriverScsi && scsiSystem) {
+      if (!shared_) shared_.reset(CreateScsi(scsiKind, settings_.driverId));
+      e.sharedTransport = true;
+    }
+  }
+  if (scsiSystem && !shared_) shared_.reset(CreateScsi(scsiKind, std::string()));
+  transport_ = shared_.get();
+
+  listedCount_ = 0;
+  if (transport_) {
+    char description[kPortDescriptionSize];
+    while (listedCount_ < kMaxListedPorts &&
+           transport_->GetPortDescrip(listedCount_, description) != 0) {
+      description[kPortDescriptionSize - 1] = 0;
+      listed_[listedCount_++] = description;
+    }
+  }
+  // A device maps to the listed port whose target digit ("ID %d - ...")
+  // is that of its stored description.
+  int first = -1;
+  for (uint16_t i = 0; i < deviceCount_; ++i) {
+    MultiEntry& e = entries_[i];
+    if (listedCount_ == 0 || e.portDscp == kNoPortDscp || e.driverType != kDriverScsi ||
+        e.portDscp.size() < 4 || !e.sharedTransport)
+      continue;
+    for (uint16_t p = 0; p < listedCount_; ++p) {
+      if (listed_[p].size() >= 4 && listed_[p][3] == e.portDscp[3]) {
+        e.portIndex = p;
+        break;
+      }
+    }
+    if (e.portIndex != kUnmapped && first < 0) first = i;
+  }
+  if (first >= 0) {
+    MultiEntry& e = entries_[first];
+    settings_.portDscp = e.portDscp;
+    transport_->SetPort(e.portIndex);
+    settings_.driverId = CutText(transport_->GetDriverId(), kDriverIdMax);
+  }
+  return 0;
+}
+
+void PortManager::ReleaseDeviceLock() {
+  if (deviceLock_ == 0) return;
+  env_.locks->Release(deviceLock_);
+  env_.locks->Close(deviceLock_);
+  deviceLock_ = 0;
+}
+
+int PortManager::MultiOpen(uint16_t device) {
+  if (device >= deviceCount_ || entries_[device].portIndex == kUnmapped)
+    return lastCode_ = kErrMultiDevice;
+  MultiEntry& e = entries_[device];
+  if (lockInUse_ && deviceLock_ == 0) {
+    PortLocks::Handle lock = env_.locks->OpenExisting(e.portDscp);
+    if (lock == 0) return lastCode_ = kErrMultiDevice;
+    uint32_t wait = driverType_ == kDriverScanIo ? kScanIoLockWaitMs : kOtherLockWaitMs;
+    if (env_.locks->Wait(lock, wait) != PortLocks::kObtained) {
+      env_.locks->Close(lock);
+      lastCode_ = kErrPortLockTimeout;
+      env_.clock->Sleep(kLockTimeoutPauseMs);
+      return lastCode_;
+    }
+    deviceLock_ = lock;
+  }
+  if (open_ && transport_ != (e.sharedTransport ? shared_.get() : nullptr)) ClosePort();
+  driverType_ = e.driverType;
+  transport_ = e.sharedTransport ? shared_.get() : nullptr;
+  settings_.portDscp = e.portDscp;
+  if (transport_) {
+    transport_->SetPort(e.portIndex);
+    settings_.driverId = CutText(transport_->GetDriverId(), kDriverIdMax);
+  }
+  if (driverType_ == kDriverNone || !transport_) {
+    lastCode_ = kErrNoScanner;
+  } else if (!open_) {
+    lastCode_ = transport_->Open();
+    open_ = lastCode_ == kScanOk;
+  }
+  if (!open_) ReleaseDeviceLock();
+  return lastCode_;
+}
+
+void PortManager::MultiClose(uint16_t device) {
+  if (device >= deviceCount_ || entries_[device].portIndex == kUnmapped || !open_) return;
+  if (transport_ && driverType_ != kDriverNone) transport_->Close();
+  open_ = false;
+  ReleaseDeviceLock();
+}
+
+void PortManager::MultiExit() {
+  if (open_ && transport_ == shared_.get() && transport_) {
+    transport_->Close();
+    open_ = false;
+  }
+  ReleaseDeviceLock();
+  for (uint16_t i = 0; i < deviceCount_; ++i) {
+    if (entries_[i].lock) env_.locks->Close(entries_[i].lock);
+    entries_[i] = MultiEntry();
+  }
+  deviceCount_ = 0;
+  listedCount_ = 0;
+  if (transport_ == shared_.get()) transport_ = nullptr;
+  shared_.reset();
+}
+
+uint16_t PortManager::MultiPortIndex(uint16_t device) const {
+  return device < deviceCount_ ? entries_[device].portIndex : kUnmapped;
+}
 
 }  // namespace qv

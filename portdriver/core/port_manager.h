@@ -23,6 +23,16 @@ struct PortManagerEnv {
   PortLocks* locks = nullptr;
   Clock* clock = nullptr;
   LibraryLoader* loader = nullptr;
+  CompletionEvents* events = nullptr;
+  ScsiClassDevices* scsiDevices = nullptr;
+  StillImage* stillImage = nullptr;
+};
+
+// One device of the multi-device mode as DDMultiInit hands it over.
+struct MultiDeviceLocation {
+  RegistryRoot root = nullptr;
+  const char* key = nullptr;
+  const char* section = nullptr;
 };
 
 class PortManager {
@@ -51,14 +61,37 @@ class PortManager {
   void Select(int driverType, int openMode);
   int GetOpsys();
   int GetPortDescrip(uint16_t index, char* description);
-  void* GetDevice() { return transport_.get(); }
+  void* GetDevice() { return transport_; }
   int GetDriver() const { return driverType_; }
+
+  // The multi-device mode: several SCSI scanners, each with its own
+  // settings, sharing one SCSI transport.
+  static constexpr uint16_t kMaxMultiDevices = 5;
+  static constexpr uint16_t kMaxListedPorts = 8;
+  static constexpr uint16_t kUnmapped = 0xFFFF;
+  int MultiInit(uint16_t count, const MultiDeviceLocation* devices, int useLock);
+  void MultiExit();
+  int MultiOpen(uint16_t device);
+  void MultiClose(uint16_t device);
+  // The port index a device is mapped to (kUnmapped when none).
+  uint16_t MultiPortIndex(uint16_t device) const;
 
   // At process exit: gives the port lock back without calling into the
   // transport libraries, which may already be gone.
   void ReleaseLockAtExit();
 
  private:
+  struct MultiEntry {
+    SettingsLocation location;
+    PortLocks::Handle lock = 0;
+    int driverType = kDriverNone;
+    std::string portDscp;
+    bool sharedTransport = false;
+    uint16_t portIndex = kUnmapped;
+  };
+  void ReadSettings();
+  PortTransport* CreateScsi(TransportKind kind, const std::string& driverId);
+  void ReleaseDeviceLock();
   void Rebuild(int openMode);
   void CreateTransport(bool usbAllowed, int openMode);
   void DestroyTransport();
@@ -77,8 +110,17 @@ class PortManager {
   bool open_ = false;
   int os_ = kOsNt4;
   int driverType_ = kDriverScsi;
-  std::unique_ptr<PortTransport> transport_;
+  // The current transport: the one the manager owns, or in the
+  // multi-device mode the shared SCSI transport.
+  PortTransport* transport_ = nullptr;
+  std::unique_ptr<PortTransport> owned_;
   TransportKind kind_ = TransportKind::kNone;
+  std::unique_ptr<PortTransport> shared_;
+  MultiEntry entries_[kMaxMultiDevices];
+  uint16_t deviceCount_ = 0;
+  std::string listed_[kMaxListedPorts];
+  uint16_t listedCount_ = 0;
+  PortLocks::Handle deviceLock_ = 0;
   PortLocks::Handle portLock_ = 0;
   int lastCode_ = 0;
 };

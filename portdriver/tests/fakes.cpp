@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "aspi.h"
 #include "parallel_libraries.h"
 
 namespace qv {
@@ -122,6 +123,13 @@ PortLocks::Handle Locks::CreateOrOpen(const std::string& name) {
   return h;
 }
 
+PortLocks::Handle Locks::OpenExisting(const std::string& name) {
+  if (!counts_.count(name)) return 0;
+  Handle h = next_++;
+  handles_[h] = name;
+  return h;
+}
+
 PortLocks::WaitResult Locks::Wait(Handle lock, uint32_t ms) {
   waits.push_back(ms);
   auto it = handles_.find(lock);
@@ -188,6 +196,234 @@ void Loader::InstallScanIo(const std::string& path, const char* missing) {
   s["WriteSCAN"] = reinterpret_cast<void*>(&FakeWriteScan);
   s["CloseSCAN"] = reinterpret_cast<void*>(&FakeCloseScan);
   if (missing) s.erase(missing);
+}
+
+CompletionEvents::Handle Events::Create() {
+  if (failCreate) return 0;
+  Handle h = next_++;
+  live.insert(h);
+  return h;
+}
+
+void Events::Wait(Handle event) {
+  ++waits;
+  if (!signalled.erase(event)) ++waitsUnsignalled;
+}
+
+namespace {
+
+AspiBus g_aspi;
+
+std::vector<uint8_t> InquiryReply(const ScsiUnit& u, size_t n) {
+  std::vector<uint8_t> r(n, 0);
+  std::string text = (u.vendor + std::string(8, ' ')).substr(0, 8) + u.product;
+  r[0] = u.deviceType;
+  for (size_t i = 0; i < text.size() && 8 + i < n; ++i) r[8 + i] = uint8_t(text[i]);
+  return r;
+}
+
+// What a unit makes of one CDB; true when it completes.
+bool UnitCommand(ScsiUnit& u, const uint8_t* cdb, uint8_t* data, uint32_t bufLen) {
+  uint32_t count = (uint32_t(cdb[2]) << 16) | (uint32_t(cdb[3]) << 8) | cdb[4];
+  switch (cdb[0]) {
+    case 0x00:
+      if (u.notReadyTests > 0) {
+        --u.notReadyTests;
+        return false;
+      }
+      return true;
+    case 0x12: {
+      std::vector<uint8_t> r = InquiryReply(u, cdb[4]);
+      std::memcpy(data, r.data(), std::min<size_t>(r.size(), bufLen));
+      return true;
+    }
+    case 0x0A:
+      if (u.failingSends > 0) {
+        --u.failingSends;
+        return false;
+      }
+      u.written.insert(u.written.end(), data, data + std::min(count, bufLen));
+      return true;
+    case 0x08:
+      if (u.failReceive || u.toRead.size() < count) return false;
+      for (uint32_t i = 0; i < count && i < bufLen; ++i) {
+        data[i] = u.toRead.front();
+        u.toRead.pop_front();
+      }
+      return true;
+  }
+  return false;
+}
+
+uint32_t QV_CDECL FakeSupportInfo() {
+  return (uint32_t(g_aspi.supportStatus) << 8) | g_aspi.hostAdapters;
+}
+
+uint32_t QV_CDECL FakeSendAspi(void* srb) {
+  ++g_aspi.requests;
+  uint8_t cmd = *static_cast<uint8_t*>(srb);
+  if (cmd == kScGetDevType) {
+    auto* g = static_cast<SrbGetDevType*>(srb);
+    auto it = g_aspi.units.find({g->haId, g->target});
+    g->status = it == g_aspi.units.end() ? 0x82 : kSsComp;  // SS_NO_DEVICE
+    if (it != g_aspi.units.end()) g->deviceType = it->second.deviceType;
+    return g->status;
+  }
+  auto* x = static_cast<SrbExecScsiCmd*>(srb);
+  auto it = g_aspi.units.find({x->haId, x->target});
+  uint8_t status = 0x82;
+  if (it != g_aspi.units.end()) {
+    ScsiUnit& u = it->second;
+    u.cdbs.emplace_back(x->cdb, x->cdb + x->cdbLen);
+    u.flags.push_back(x->flags);
+    uint32_t bufLen = x->bufLen;
+    u.bufLens.push_back(bufLen);
+    status = UnitCommand(u, x->cdb, x->bufPointer, x->bufLen) ? kSsComp : kSsErr;
+  }
+  x->status = status;
+  if (g_aspi.pending && (x->flags & kSrbEventNotify) && g_aspi.events) {
+    g_aspi.events->signalled.insert(reinterpret_cast<uintptr_t>(x->postProc));
+    return kSsPending;
+  }
+  return status;
+}
+
+}  // namespace
+
+AspiBus& Aspi() { return g_aspi; }
+void ResetAspi() { g_aspi = AspiBus(); }
+
+void InstallAspi(Loader& loader, bool withSupportInfo) {
+  std::map<std::string, void*> s;
+  s["SendASPI32Command"] = reinterpret_cast<void*>(&FakeSendAspi);
+  if (withSupportInfo) s["GetASPI32SupportInfo"] = reinterpret_cast<void*>(&FakeSupportInfo);
+  loader.Install(loader.systemFolder + "\\WNASPI32.DLL", s);
+}
+
+ScsiDevices::Entry* ScsiDevices::At(Handle h) {
+  auto it = open_.find(h);
+  if (it == open_.end()) return nullptr;
+  auto e = scanners.find(it->second);
+  return e == scanners.end() ? nullptr : &e->second;
+}
+
+ScsiClassDevices::Handle ScsiDevices::Open(const std::string& name) {
+  opened.push_back(name);
+  const std::string prefix = "\\\\.\\Scanner";
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  std::string digits = name.substr(prefix.size());
+  if (digits.size() != 1 || digits[0] < '0' || digits[0] > '9') return 0;
+  int n = digits[0] - '0';
+  if (!scanners.count(n)) return 0;
+  Handle h = next_++;
+  open_[h] = n;
+  return h;
+}
+
+bool ScsiDevices::GetAddress(Handle h, uint8_t* pathId, uint8_t* targetId) {
+  Entry* e = At(h);
+  if (!e) return false;
+  *pathId = e->pathId;
+  *targetId = e->targetId;
+  return true;
+}
+
+bool ScsiDevices::PassThroughIn(Handle h, const uint8_t* cdb, uint8_t cdbLength, uint8_t* data,
+                                uint32_t length, uint32_t, uint32_t* transferred) {
+  Entry* e = At(h);
+  if (!e || e->failInquiry || cdbLength != 6) return false;
+  e->unit.cdbs.emplace_back(cdb, cdb + cdbLength);
+  if (!UnitCommand(e->unit, cdb, data, length)) return false;
+  *transferred = std::min(length, e->inquiryReported);
+  return true;
+}
+
+bool ScsiDevices::Read(Handle h, void* buffer, uint32_t length, uint32_t* moved) {
+  Entry* e = At(h);
+  readLengths.push_back(length);
+  if (!e || e->unit.failReceive) return false;
+  uint32_t n = uint32_t(std::max<int64_t>(0, std::min<int64_t>(length - e->shortBy,
+                                                                 int64_t(e->unit.toRead.size()))));
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  for (uint32_t i = 0; i < n; ++i) {
+    out[i] = e->unit.toRead.front();
+    e->unit.toRead.pop_front();
+  }
+  *moved = n;
+  return true;
+}
+
+bool ScsiDevices::Write(Handle h, const void* buffer, uint32_t length, uint32_t* moved) {
+  Entry* e = At(h);
+  if (!e || e->unit.failingSends > 0) return false;
+  uint32_t n = uint32_t(std::max<int64_t>(0, int64_t(length) - e->shortBy));
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  e->unit.written.insert(e->unit.written.end(), in, in + n);
+  *moved = n;
+  return true;
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+namespace {
+
+class StiSession : public StillImageSession {
+ public:
+  explicit StiSession(StillImageFake& f) : f_(f) {}
+  bool GetDeviceList(std::vector<StiDeviceInfo>* out) override {
+    if (f_.listFails) return false;
+    out->clear();
+    for (auto& d : f_.devices) out->push_back(d.info);
+    return true;
+  }
+  bool GetLaunchDevice(std::u16string* name) override {
+    if (f_.launchDevice.empty()) return false;
+    *name = f_.launchDevice;
+    return true;
+  }
+  Device CreateDevice(const std::u16string& name, Mode mode) override {
+    for (size_t i = 0; i < f_.devices.size(); ++i) {
+      if (f_.devices[i].info.internalName != name) continue;
+      f_.creations.push_back({int(i), int(mode)});
+      if (!f_.devices[i].creatable) return 0;
+      ++f_.liveDevices;
+      return Device(i + 1);
+    }
+    return 0;
+  }
+  void LockDevice(Device, uint32_t) override { ++f_.locks; }
+  void ResetDevice(Device) override { ++f_.resets; }
+  void UnlockDevice(Device) override { ++f_.unlocks; }
+  bool RawRead(Device d, void* buffer, uint32_t* count) override {
+    auto& dev = f_.devices[d - 1];
+    if (dev.failRaw) return false;
+    uint32_t n = std::min<uint32_t>(*count - std::min(*count, dev.shortBy),
+                                    uint32_t(dev.toRead.size()));
+    for (uint32_t i = 0; i < n; ++i) {
+      static_cast<uint8_t*>(buffer)[i] = dev.toRead.front();
+      dev.toRead.pop_front();
+    }
+    *count = n;
+    return true;
+  }
+  bool RawWrite(Device d, const void* buffer, uint32_t count) override {
+    auto& dev = f_.devices[d - 1];
+    if (dev.failRaw) return false;
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    dev.written.insert(dev.written.end(), in, in + count);
+    return true;
+  }
+  void Release(Device) override { --f_.liveDevices; }
+
+ private:
+  StillImageFake& f_;
+};
+
+}  // namespace
+
+std::unique_ptr<StillImageSession> StillImageFake::Connect() {
+  if (connectFails) return nullptr;
+  return std::unique_ptr<StillImageSession>(new StiSession(*this));
 }
 
 }  // namespace fake

@@ -48,6 +48,7 @@ class Locks : public PortLocks {
  public:
   explicit Locks(VirtualClock& clock) : clock_(clock) {}
   Handle CreateOrOpen(const std::string& name) override;
+  Handle OpenExisting(const std::string& name) override;
   WaitResult Wait(Handle lock, uint32_t ms) override;
   void Release(Handle lock) override;
   void Close(Handle lock) override;
@@ -106,6 +107,11 @@ class Loader : public LibraryLoader {
   void Free(Handle library) override;
   std::string WindowsFolder() override { return windowsFolder; }
   std::string SystemFolder() override { return systemFolder; }
+  bool FileExists(const std::string& path) override { return installed_.count(path) != 0; }
+  // Makes a library with these entry points available at `path`.
+  void Install(const std::string& path, const std::map<std::string, void*>& symbols) {
+    installed_[path] = symbols;
+  }
 
   // Makes the fake QVBID32 or QVSCANIO available at `path`; `missing`
   // leaves one entry point out.
@@ -122,6 +128,108 @@ class Loader : public LibraryLoader {
   std::map<Handle, std::string> loaded_;
   Handle next_ = 0x1000;
 };
+
+class Events : public CompletionEvents {
+ public:
+  Handle Create() override;
+  void Wait(Handle event) override;
+  void Close(Handle event) override { live.erase(event); }
+  bool failCreate = false;
+  std::set<Handle> live;
+  std::set<Handle> signalled;
+  int waits = 0;
+  int waitsUnsignalled = 0;  // a wait that would never return
+
+ private:
+  Handle next_ = 0x500;
+};
+
+// One SCSI unit on the fake ASPI buses and NT class devices.
+struct ScsiUnit {
+  uint8_t deviceType = 3;  // processor
+  std::string vendor = "ORVEX   ";
+  std::string product = "Quiral Scan 4100";
+  int notReadyTests = 0;   // TEST UNIT READY fails this many times first
+  int failingSends = 0;    // SEND fails this many times first
+  bool failReceive = false;
+  std::vector<uint8_t> written;
+  std::deque<uint8_t> toRead;
+  std::vector<std::vector<uint8_t>> cdbs;  // every CDB sent to the unit
+  std::vector<uint8_t> flags;              // the request flags with each
+  std::vector<uint32_t> bufLens;
+};
+
+// The fake ASPI manager: adapters x targets of units; requests complete
+// with SS_COMP, or stay pending and signal their event when `pending`.
+struct AspiBus {
+  uint8_t supportStatus = 1;
+  uint8_t hostAdapters = 1;
+  bool pending = true;
+  std::map<std::pair<int, int>, ScsiUnit> units;  // (host adapter, target)
+  int requests = 0;
+  Events* events = nullptr;
+};
+AspiBus& Aspi();
+void ResetAspi();
+// Puts the fake WNASPI32.DLL into the loader's system folder.
+void InstallAspi(Loader& loader, bool withSupportInfo = true);
+
+// \\.\ScannerN devices of the NT class driver: each at a SCSI address.
+class ScsiDevices : public ScsiClassDevices {
+ public:
+  struct Entry {
+    uint8_t pathId = 0, targetId = 0;
+    ScsiUnit unit;
+    uint32_t inquiryReported = 36;  // the data length the driver reports
+    bool failInquiry = false;
+    int32_t shortBy = 0;            // transfers report this many bytes fewer
+  };
+  Handle Open(const std::string& name) override;
+  bool GetAddress(Handle device, uint8_t* pathId, uint8_t* targetId) override;
+  bool PassThroughIn(Handle device, const uint8_t* cdb, uint8_t cdbLength, uint8_t* data,
+                     uint32_t length, uint32_t timeoutSeconds, uint32_t* transferred) override;
+  bool Read(Handle device, void* buffer, uint32_t length, uint32_t* moved) override;
+  bool Write(Handle device, const void* buffer, uint32_t length, uint32_t* moved) override;
+  void Close(Handle device) override { open_.erase(device); }
+
+  std::map<int, Entry> scanners;  // by scanner number
+  std::vector<std::string> opened;
+  std::vector<uint32_t> readLengths;
+  size_t OpenHandles() const { return open_.size(); }
+
+ private:
+  Entry* At(Handle h);
+  std::map<Handle, int> open_;
+  Handle next_ = 0x700;
+};
+
+class StillImageFake : public StillImage {
+ public:
+  struct Device {
+    StiDeviceInfo info;
+    bool creatable = true;  // in either mode
+    bool failRaw = false;
+    uint32_t shortBy = 0;
+    std::vector<uint8_t> written;
+    std::deque<uint8_t> toRead;
+  };
+  std::unique_ptr<StillImageSession> Connect() override;
+  std::string SupportedModels(const std::string& key) override {
+    supportedKeys.push_back(key);
+    return supported;
+  }
+  bool connectFails = false;
+  bool listFails = false;
+  std::vector<Device> devices;
+  std::u16string launchDevice;  // empty: not started by an event
+  std::string supported;
+  std::vector<std::string> supportedKeys;
+  std::vector<std::pair<int, int>> creations;  // (device, mode)
+  int liveDevices = 0;
+  int locks = 0, resets = 0, unlocks = 0;
+};
+
+std::u16string Wide(const std::string& s);
 
 }  // namespace fake
 }  // namespace qv

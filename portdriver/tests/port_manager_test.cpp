@@ -26,6 +26,9 @@ class Manager : public ::testing::Test {
     env.locks = &locks;
     env.clock = &clock;
     env.loader = &loader;
+    env.events = &events;
+    env.scsiDevices = &scsi;
+    env.stillImage = &sti;
   }
   std::unique_ptr<PortManager> Make(int openMode = 0) {
     std::unique_ptr<PortManager> m(new PortManager(env));
@@ -49,6 +52,9 @@ class Manager : public ::testing::Test {
   fake::VirtualClock clock;
   fake::Locks locks;
   fake::Loader loader;
+  fake::Events events;
+  fake::ScsiDevices scsi;
+  fake::StillImageFake sti;
   PortManagerEnv env;
 };
 
@@ -57,8 +63,17 @@ const uint32_t kVersionOf[5][3] = {{2, 4, 0}, {0, 3, 11}, {1, 4, 0}, {1, 4, 10},
 
 TEST_F(Manager, TransportChosenByDDInit) {
   // What index 0 describes for each OsType (rows) and DriverType (columns):
-  // B = QVBID32 transport, S = QVSCANIO transport, - = none in this library.
+  // B = QVBID32 transport, S = QVSCANIO transport, - = nothing listed (no
+  // transport, or a SCSI, Still Image or USB transport that finds nothing
+  // here: no ASPI manager, no class devices, no Still Image devices).
   const char* kTable[5] = {"-----", "-----", "-B--S", "-B--S", "-B--S"};
+  // What DDOpen answers: 17 no transport, 1 NT class device missing, 18 no
+  // ASPI manager, 0 USB placeholder, 7 no Still Image device chosen.
+  const int kOpen[5][5] = {{1, 17, 17, 17, 17},
+                           {17, 17, 17, 17, 17},
+                           {18, 0, 17, 0, 0},
+                           {7, 0, 17, 7, 0},
+                           {7, 0, 17, 7, 0}};
   for (int osType = 0; osType < 5; ++osType) {
     for (int type = 0; type < 5; ++type) {
       os.Set(kVersionOf[osType][0], kVersionOf[osType][1], kVersionOf[osType][2]);
@@ -69,7 +84,7 @@ TEST_F(Manager, TransportChosenByDDInit) {
       EXPECT_EQ(d, cell == 'B' ? "Port 3BC" : cell == 'S' ? "LPT0" : "-") << osType << type;
       EXPECT_EQ(m->GetOpsys(), osType);
       EXPECT_EQ(m->GetDriver(), type);
-      EXPECT_EQ(m->Open(0), cell == '-' ? kErrNoScanner : kScanOk) << osType << type;
+      EXPECT_EQ(m->Open(0), kOpen[osType][type]) << osType << type;
       m->Close();
     }
   }
@@ -93,9 +108,9 @@ TEST_F(Manager, DDSelectRebuildsOnlyAfterDriverChanged) {
   m->Select(4, 0);
   EXPECT_EQ(m->GetPort(), 3);  // stored type again: stored DriverID
   m->DriverChanged();
-  m->Select(0, 0);  // Still Image on 2000: not in this library
+  m->Select(0, 0);  // Still Image on 2000, no device there
   EXPECT_EQ(Descrip(*m, 0), "-");
-  EXPECT_EQ(m->Open(0), kErrNoScanner);
+  EXPECT_EQ(m->Open(0), kErrNoReply);
 }
 
 TEST_F(Manager, DDSelectTakesOnlyKnownTypes) {
@@ -380,7 +395,7 @@ TEST_F(Manager, NullSettingsStringsReadDefaults) {
   PortManager m(env);
   m.Init(nullptr, nullptr, nullptr, 1, nullptr, 0);
   EXPECT_EQ(m.GetDriver(), 0);
-  EXPECT_EQ(m.Open(0), kErrNoScanner);
+  EXPECT_EQ(m.Open(0), kErrNoReply);  // Still Image, nothing chosen
 }
 
 }  // namespace

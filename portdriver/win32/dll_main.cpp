@@ -5,6 +5,7 @@
 #include <new>
 
 #include "dd_interface.h"
+#include "multi_device.h"
 #include "port_manager.h"
 #include "win32_platform.h"
 
@@ -15,6 +16,9 @@ qv::Win32OsVersion g_osVersion;
 qv::Win32PortLocks g_locks;
 qv::Win32Clock g_clock;
 qv::Win32LibraryLoader g_loader;
+qv::Win32CompletionEvents g_events;
+qv::Win32ScsiClassDevices g_scsiDevices;
+qv::Win32StillImage g_stillImage;
 qv::PortManager* g_manager = nullptr;
 
 bool CreateManager() {
@@ -24,6 +28,9 @@ bool CreateManager() {
   env.locks = &g_locks;
   env.clock = &g_clock;
   env.loader = &g_loader;
+  env.events = &g_events;
+  env.scsiDevices = &g_scsiDevices;
+  env.stillImage = &g_stillImage;
   g_manager = new (std::nothrow) qv::PortManager(env);
   return g_manager != nullptr;
 }
@@ -77,5 +84,20 @@ int QV_STDCALL DDInit(qv::RegistryRoot root, const char* keyOrIniFile, const cha
   return g_manager->Init(root, keyOrIniFile, section, useLock, driverFolder, openMode);
 }
 void QV_STDCALL DDExit() {}
+
+int QV_STDCALL DDMultiInit(uint16_t count, const qv::DDMultiDeviceRecord* records, int useLock) {
+  qv::MultiDeviceLocation devices[qv::PortManager::kMaxMultiDevices];
+  uint16_t n = records == nullptr ? 0 : count;
+  if (n > qv::PortManager::kMaxMultiDevices) n = qv::PortManager::kMaxMultiDevices;
+  for (uint16_t i = 0; i < n; ++i) {
+    devices[i].root = records[i].root;
+    devices[i].key = records[i].key;
+    devices[i].section = records[i].section;
+  }
+  return g_manager->MultiInit(n, devices, useLock);
+}
+void QV_STDCALL DDMultiExit() { g_manager->MultiExit(); }
+int QV_STDCALL DDMultiOpen(uint16_t device) { return g_manager->MultiOpen(device); }
+void QV_STDCALL DDMultiClose(uint16_t device, int) { g_manager->MultiClose(device); }
 
 }  // extern "C"

@@ -35,6 +35,25 @@ void Win32LibraryLoader::Free(Handle library) {
 std::string Win32LibraryLoader::WindowsFolder() { return FolderFrom(GetWindowsDirectoryA); }
 std::string Win32LibraryLoader::SystemFolder() { return FolderFrom(GetSystemDirectoryA); }
 
+bool Win32LibraryLoader::FileExists(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+PortLocks::Handle Win32PortLocks::OpenExisting(const std::string& name) {
+  return reinterpret_cast<Handle>(OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, TRUE, name.c_str()));
+}
+
+CompletionEvents::Handle Win32CompletionEvents::Create() {
+  return reinterpret_cast<Handle>(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+}
+
+void Win32CompletionEvents::Wait(Handle event) {
+  WaitForSingleObject(reinterpret_cast<HANDLE>(event), INFINITE);
+}
+
+void Win32CompletionEvents::Close(Handle event) { CloseHandle(reinterpret_cast<HANDLE>(event)); }
+
 PortLocks::Handle Win32PortLocks::CreateOrOpen(const std::string& name) {
   return reinterpret_cast<Handle>(CreateSemaphoreA(nullptr, 1, 1, name.c_str()));
 }
