@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "le_bytes.h"
@@ -131,6 +132,8 @@ bool StdioSettingsFiles::Exists(const std::string& path) {
   return true;
 }
 
+bool StdioSettingsFiles::Remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
 std::string NewSettingsBaseName(SettingsFiles* files, const std::string& folder, int count) {
   char base[16];
   for (int n = count < 0 ? 0 : count; n <= 9999; ++n) {
@@ -167,6 +170,82 @@ std::string BatchBaseName(ProfileStore* ini, int index) {
   char buf[80];
   ini->GetString("BatchMode", BatchKey(index).c_str(), "Env0000", buf, sizeof buf);
   return buf;
+}
+
+UiRect SelectionOfScanFrame(const SettingsSnapshot& s, int32_t ox, int32_t oy, uint32_t vw,
+                            uint32_t vh, uint32_t pw, uint32_t ph) {
+  auto map = [](int64_t v, int64_t origin, int64_t px, int64_t view) {
+    int64_t p = view ? (v - origin) * px / view : 0;
+    if (p < 0) p = 0;
+    if (p > px - 1) p = px - 1;
+    return static_cast<int32_t>(p < 0 ? 0 : p);
+  };
+  return UiRect{map(s.scanFrameLeft, ox, pw, vw), map(s.scanFrameTop, oy, ph, vh),
+                map(static_cast<int64_t>(s.scanFrameLeft) + s.scanFrameWidth, ox, pw, vw),
+                map(static_cast<int64_t>(s.scanFrameTop) + s.scanFrameHeight, oy, ph, vh)};
+}
+
+void SettingsList::Build() {
+  entries_.clear();
+  deleted_.clear();
+  created_ = 0;
+  std::vector<std::string> names = files_->List(folder_, ".set");
+  std::sort(names.begin(), names.end());
+  for (const std::string& file : names) {
+    if (file.size() <= 4 || file.size() - 4 > 9) continue;
+    SettingsListEntry e;
+    e.baseName = file.substr(0, file.size() - 4);
+    std::vector<uint8_t> bytes;
+    if (!files_->Read(PathOf(e), 48, &bytes) || !DisplayNameOfFile(bytes, &e.displayName)) continue;
+    e.flags = 1;
+    entries_.push_back(e);
+  }
+}
+
+int SettingsList::Find(const std::string& displayName) const {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].displayName == displayName) return static_cast<int>(i);
+  return -1;
+}
+
+int SettingsList::Save(const std::string& displayName, const std::vector<uint8_t>& bytes,
+                       bool replace) {
+  int index = Find(displayName);
+  if (index >= 0) {
+    if (!replace) return -1;
+    return files_->WriteWhole(PathOf(entries_[static_cast<size_t>(index)]), bytes) ? index : -1;
+  }
+  if (created_ >= kMaxCreated) return -1;
+  SettingsListEntry e;
+  e.displayName = displayName.substr(0, 39);
+  e.baseName = NewSettingsBaseName(files_, folder_, static_cast<int>(entries_.size()));
+  if (e.baseName.empty()) return -1;
+  e.flags = 4;
+  // The entry stays even when its file cannot be written, so that undo can
+  // still clear up after it.
+  entries_.push_back(e);
+  ++created_;
+  return files_->WriteWhole(PathOf(e), bytes) ? static_cast<int>(entries_.size() - 1) : -1;
+}
+
+bool SettingsList::Delete(size_t index) {
+  if (index >= entries_.size() || deleted_.size() >= kMaxDeleted) return false;
+  deleted_.push_back(entries_[index]);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+  return true;
+}
+
+void SettingsList::End(bool commit) {
+  if (commit) {
+    for (const SettingsListEntry& e : deleted_) files_->Remove(PathOf(e));
+  } else {
+    for (const auto* list : {&entries_, &deleted_})
+      for (const SettingsListEntry& e : *list)
+        if (e.flags & 4) files_->Remove(PathOf(e));
+  }
+  entries_.clear();
+  deleted_.clear();
+  created_ = 0;
 }
 
 }  // namespace qv

@@ -71,6 +71,9 @@ class SettingsFiles {
   // At most maxBytes of the file; false when it cannot be opened.
   virtual bool Read(const std::string& path, size_t maxBytes, std::vector<uint8_t>* bytes) = 0;
   virtual bool Exists(const std::string& path) = 0;
+  virtual bool Remove(const std::string& path) = 0;
+  // Names (without folder) of the files in folder ending in suffix.
+  virtual std::vector<std::string> List(const std::string& folder, const std::string& suffix) = 0;
 };
 
 // The C library's files: a temporary file beside the target, then a rename.
@@ -79,6 +82,9 @@ class StdioSettingsFiles : public SettingsFiles {
   bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) override;
   bool Read(const std::string& path, size_t maxBytes, std::vector<uint8_t>* bytes) override;
   bool Exists(const std::string& path) override;
+  bool Remove(const std::string& path) override;
+  // The C library cannot list a folder: the Win32 side lists it.
+  std::vector<std::string> List(const std::string&, const std::string&) override { return {}; }
 };
 
 // Largest file a reader takes in: the header and one node is all it uses.
@@ -98,5 +104,45 @@ std::string BatchKey(int index);
 bool WriteBatchList(ProfileStore* ini, const std::vector<std::string>& baseNames);
 // The base name of batch entry index ("Env0000" when missing).
 std::string BatchBaseName(ProfileStore* ini, int index);
+
+// The selection in preview pixels of a snapshot's scan frame (1/100 inch),
+// kept inside the preview.
+UiRect SelectionOfScanFrame(const SettingsSnapshot& s, int32_t viewOriginX, int32_t viewOriginY,
+                            uint32_t viewWidth, uint32_t viewHeight, uint32_t previewWidth,
+                            uint32_t previewHeight);
+
+// The entries of the Settings dialog: the .set files of the settings folder,
+// those created and those deleted while the dialog is open.
+struct SettingsListEntry {
+  std::string displayName;  // at most 39 characters
+  std::string baseName;     // at most 9 characters
+  uint16_t flags = 0;       // bit 0 on disk at start, bit 2 created here
+};
+
+class SettingsList {
+ public:
+  static constexpr size_t kMaxCreated = 30, kMaxDeleted = 30;
+  SettingsList(SettingsFiles* files, std::string folder)
+      : files_(files), folder_(std::move(folder)) {}
+  // The readable .set files, sorted by base name; files whose base name is
+  // longer than 9 characters or that cannot be read are left out.
+  void Build();
+  int Find(const std::string& displayName) const;
+  // Saves bytes under displayName. An existing entry is replaced only when
+  // replace says so; a new one takes a new base name. The entry's index, or
+  // -1 when nothing was written.
+  int Save(const std::string& displayName, const std::vector<uint8_t>& bytes, bool replace);
+  bool Delete(size_t index);
+  // Commit removes the deleted entries' files; undo those created here.
+  void End(bool commit);
+  std::string PathOf(const SettingsListEntry& e) const { return folder_ + "\\" + e.baseName + ".set"; }
+  const std::vector<SettingsListEntry>& entries() const { return entries_; }
+
+ private:
+  SettingsFiles* files_;
+  std::string folder_;
+  std::vector<SettingsListEntry> entries_, deleted_;
+  size_t created_ = 0;
+};
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -147,6 +148,20 @@ class FakeFiles : public SettingsFiles {
     return true;
   }
   bool Exists(const std::string& p) override { return files.count(p) != 0; }
+  bool Remove(const std::string& p) override { return files.erase(p) != 0; }
+  std::vector<std::string> List(const std::string& folder, const std::string& suffix) override {
+    std::vector<std::string> names;
+    for (const auto& f : files) {
+      const std::string& p = f.first;
+      if (p.compare(0, folder.size() + 1, folder + "\\") != 0) continue;
+      if (p.size() < suffix.size() || p.compare(p.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      names.push_back(p.substr(folder.size() + 1));
+    }
+    // A folder lists in no particular order.
+    std::reverse(names.begin(), names.end());
+    return names;
+  }
   std::map<std::string, std::vector<uint8_t>> files;
 };
 
@@ -173,6 +188,69 @@ TEST(SettingsFile, NamesAndBatchKeys) {
   EXPECT_FALSE(ini.Has("BatchMode", "Batch80"));
   EXPECT_EQ(BatchBaseName(&ini, 3), "ENV3");
   EXPECT_EQ(BatchBaseName(&ini, 90), "Env0000");
+}
+
+TEST(SettingsFile, SelectionOfTheScanFrame) {
+  SettingsSnapshot s;
+  s.scanFrameLeft = 85;
+  s.scanFrameTop = 117;
+  s.scanFrameWidth = 340;
+  s.scanFrameHeight = 467;
+  EXPECT_EQ(SelectionOfScanFrame(s, 0, 0, 850, 1170, 340, 468), (UiRect{34, 46, 170, 233}));
+  s.scanFrameLeft = -100;
+  s.scanFrameWidth = 2000;
+  EXPECT_EQ(SelectionOfScanFrame(s, 0, 0, 850, 1170, 340, 468), (UiRect{0, 46, 339, 233}));
+  EXPECT_EQ(SelectionOfScanFrame(s, 0, 0, 0, 0, 340, 468), UiRect{});
+}
+
+struct SettingsListFixture : ::testing::Test {
+  void SetUp() override {
+    MarqueeList none;
+    uint8_t global[kSnapshotBytes] = {};
+    f.files["S\\ENV0001.set"] = BuildSettingsFile("Beta", none, global);
+    f.files["S\\ENV0000.set"] = BuildSettingsFile("Alpha", none, global);
+    f.files["S\\TOOLONGNAME.set"] = BuildSettingsFile("Long", none, global);
+    f.files["S\\broken.set"] = std::vector<uint8_t>(10, 0);
+    list.Build();
+  }
+  FakeFiles f;
+  SettingsList list{&f, "S"};
+};
+
+TEST_F(SettingsListFixture, BuiltSortedFromReadableFiles) {
+  ASSERT_EQ(list.entries().size(), 2u);
+  EXPECT_EQ(list.entries()[0].displayName, "Alpha");
+  EXPECT_EQ(list.entries()[1].baseName, "ENV0001");
+  EXPECT_EQ(list.entries()[1].flags, 1);
+  EXPECT_EQ(list.Find("Beta"), 1);
+  EXPECT_EQ(list.Find("beta"), -1);  // exact bytes
+}
+
+TEST_F(SettingsListFixture, ExistingNameIsReplacedOnlyWhenAsked) {
+  const std::vector<uint8_t> before = f.files["S\\ENV0001.set"];
+  EXPECT_EQ(list.Save("Beta", {1, 2, 3}, false), -1);
+  EXPECT_EQ(f.files["S\\ENV0001.set"], before);
+  EXPECT_EQ(list.Save("Beta", {1, 2, 3}, true), 1);
+  EXPECT_EQ(f.files["S\\ENV0001.set"], (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(SettingsListFixture, CancelRemovesWhatWasCreatedAndKeepsWhatWasDeleted) {
+  EXPECT_EQ(list.Save("Gamma", {7}, false), 2);
+  EXPECT_EQ(list.entries()[2].baseName, "ENV0002");
+  ASSERT_TRUE(list.Delete(0));
+  list.End(false);
+  EXPECT_FALSE(f.Exists("S\\ENV0002.set"));
+  EXPECT_TRUE(f.Exists("S\\ENV0000.set"));
+}
+
+TEST_F(SettingsListFixture, OkRemovesTheDeletedFiles) {
+  EXPECT_EQ(list.Save("Gamma", {7}, false), 2);
+  ASSERT_TRUE(list.Delete(0));
+  EXPECT_FALSE(list.Delete(5));
+  list.End(true);
+  EXPECT_TRUE(f.Exists("S\\ENV0002.set"));
+  EXPECT_FALSE(f.Exists("S\\ENV0000.set"));
+  EXPECT_TRUE(f.Exists("S\\ENV0001.set"));
 }
 
 }  // namespace
