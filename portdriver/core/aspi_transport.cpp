@@ -78,10 +78,7 @@ int AspiTransport::Open() {
   uint32_t info = supportInfo_();
   if (((info >> 8) & 0xFF) != kSsComp) return kErrAspiBad;
   hostAdapters_ = uint16_t(info & 0xFF);
-  if (current_.target == 0 && foundCount_ > 0) {
-    current_.bus = found_[0].hostAdapter;
-    current_.target = found_[0].target;
-  }
+  if (current_.target == 0 && found_.Count() > 0) current_ = found_.At(0).address;
   open_ = true;
   return kScanOk;
 }
@@ -128,7 +125,7 @@ int AspiTransport::Write(const void* buffer, uint32_t length) {
 }
 
 void AspiTransport::Rescan() {
-  foundCount_ = 0;
+  found_.Clear();
   if (supportInfo_ == nullptr) return;
   uint32_t info = supportInfo_();
   if (((info >> 8) & 0xFF) != kSsComp) return;
@@ -150,13 +147,10 @@ void AspiTransport::Rescan() {
       bool ok = Command(cdb, kSrbDirIn, reply, kInquiryLength);
       if (!ok) continue;
       clock_.Sleep(kInquiryPauseMs);
-      std::string text = MakersInquiryText(reply, sizeof reply);
-      if (text.empty() || foundCount_ >= kMaxFound) continue;
-      Found& f = found_[foundCount_++];
-      f.hostAdapter = ha;
-      f.target = target;
-      std::memset(f.text, 0, sizeof f.text);
-      std::memcpy(f.text, text.data(), text.size());
+      ScsiFoundList::Entry found;
+      found.address = current_;
+      found.text = MakersInquiryText(reply, sizeof reply);
+      if (!found.text.empty()) found_.Add(found);
     }
   }
   current_ = keep;
@@ -164,26 +158,12 @@ void AspiTransport::Rescan() {
 
 int AspiTransport::GetPortDescrip(uint16_t index, char* description) {
   if (index == 0) Rescan();
-  if (index >= foundCount_) return 0;
-  FormatScsiPortDescription(found_[index].target, found_[index].text, description);
-  return 1;
+  return found_.Describe(index, description);
 }
 
-void AspiTransport::SetPort(uint16_t index) {
-  if (index < foundCount_) {
-    current_.bus = found_[index].hostAdapter;
-    current_.target = found_[index].target;
-  } else {
-    current_.target = 0;
-  }
-}
+void AspiTransport::SetPort(uint16_t index) { found_.Choose(index, &current_); }
 
-uint16_t AspiTransport::GetPort() {
-  for (uint16_t i = 0; i < foundCount_; ++i) {
-    if (found_[i].hostAdapter == current_.bus && found_[i].target == current_.target) return i;
-  }
-  return 0;
-}
+uint16_t AspiTransport::GetPort() { return found_.IndexOf(current_); }
 
 const char* AspiTransport::GetDriverId() {
   driverId_ = FormatScsiDriverId(current_);

@@ -40,11 +40,6 @@ class AspiTransport : public PortTransport {
   const char* GetDriverId() override;
 
  private:
-  struct Found {
-    uint16_t hostAdapter;
-    uint16_t target;
-    char text[64];
-  };
   // Sends the execute request and waits for it when it is pending; the
   // request's status says how it ended.
   void Execute();
@@ -60,9 +55,8 @@ class AspiTransport : public PortTransport {
   GetAspi32SupportInfoProc supportInfo_ = nullptr;
   bool readAtLeastTwo_ = false;
   bool open_ = false;
-  Found found_[kMaxFound] = {};
+  ScsiFoundList found_{kMaxFound};
   uint16_t hostAdapters_ = 0;
-  uint16_t foundCount_ = 0;
   ScsiAddress current_;
   SrbExecScsiCmd exec_ = {};
   SrbGetDevType gdev_ = {};

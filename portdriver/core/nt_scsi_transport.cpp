@@ -28,7 +28,7 @@ NtScsiTransport::NtScsiTransport(const std::string& driverId, ScsiClassDevices& 
 }
 
 void NtScsiTransport::Rescan() {
-  foundCount_ = 0;
+  found_.Clear();
   for (uint16_t bus = 0; bus < kBuses; ++bus) {
     for (uint16_t target = 0; target < kTargets; ++target) {
       int16_t n = slots_[bus][target];
@@ -43,41 +43,25 @@ void NtScsiTransport::Rescan() {
                                        kInquiryTimeoutSeconds, &got);
       devices_.Close(h);
       // Only the bytes the driver reports as transferred are the reply.
-      std::string text = ok ? MakersInquiryText(reply, got < kInquiryLength ? got : kInquiryLength)
-                            : std::string();
-      if (text.empty() || foundCount_ >= kMaxFound) continue;
-      Found& f = found_[foundCount_++];
-      f.bus = bus;
-      f.target = target;
-      f.scanner = uint16_t(n);
-      std::memset(f.text, 0, sizeof f.text);
-      std::memcpy(f.text, text.data(), text.size());
+      if (!ok) continue;
+      ScsiFoundList::Entry found;
+      found.address.bus = bus;
+      found.address.target = target;
+      found.scanner = uint16_t(n);
+      found.text = MakersInquiryText(reply, got < kInquiryLength ? got : kInquiryLength);
+      if (!found.text.empty()) found_.Add(found);
     }
   }
 }
 
 int NtScsiTransport::GetPortDescrip(uint16_t index, char* description) {
   if (index == 0) Rescan();
-  if (index >= foundCount_) return 0;
-  FormatScsiPortDescription(found_[index].target, found_[index].text, description);
-  return 1;
+  return found_.Describe(index, description);
 }
 
-void NtScsiTransport::SetPort(uint16_t index) {
-  if (index < foundCount_) {
-    current_.bus = found_[index].bus;
-    current_.target = found_[index].target;
-  } else {
-    current_.target = 0;
-  }
-}
+void NtScsiTransport::SetPort(uint16_t index) { found_.Choose(index, &current_); }
 
-uint16_t NtScsiTransport::GetPort() {
-  for (uint16_t i = 0; i < foundCount_; ++i) {
-    if (found_[i].bus == current_.bus && found_[i].target == current_.target) return i;
-  }
-  return 0;
-}
+uint16_t NtScsiTransport::GetPort() { return found_.IndexOf(current_); }
 
 const char* NtScsiTransport::GetDriverId() {
   driverId_ = FormatScsiDriverId(current_);

@@ -39,19 +39,12 @@ class NtScsiTransport : public PortTransport {
   static std::string DeviceName(int scanner);
 
  private:
-  struct Found {
-    uint16_t bus;
-    uint16_t target;
-    uint16_t scanner;
-    char text[32];
-  };
   void Rescan();
 
   ScsiClassDevices& devices_;
   ScsiClassDevices::Handle device_ = 0;
-  Found found_[kMaxFound] = {};
+  ScsiFoundList found_{kMaxFound};
   int16_t slots_[kBuses][kTargets];
-  uint16_t foundCount_ = 0;
   ScsiAddress current_;
   std::string driverId_;
 };

@@ -132,13 +132,7 @@ int PortManager::Open(int openMode) {
       lastCode_ = kErrPortLockTimeout;
       return lastCode_;
     }
-    uint32_t wait = driverType_ == kDriverScanIo ? kScanIoLockWaitMs : kOtherLockWaitMs;
-    if (env_.locks->Wait(lock, wait) != PortLocks::kObtained) {
-      env_.locks->Close(lock);
-      lastCode_ = kErrPortLockTimeout;
-      env_.clock->Sleep(kLockTimeoutPauseMs);
-      return lastCode_;
-    }
+    if (!WaitForLock(lock)) return lastCode_;
     portLock_ = lock;
   }
   if (rebuild_ || !transport_) Rebuild(openMode);
@@ -150,6 +144,18 @@ int PortManager::Open(int openMode) {
   }
   if (!open_) ReleasePortLock();
   return lastCode_;
+}
+
+// Waits for a lock the way DDOpen and DDMultiOpen do: 20 seconds for the
+// QVSCANIO transport, else 2. A timeout closes the handle (giving nothing
+// back) and sets the last code to 30 after a short pause.
+bool PortManager::WaitForLock(PortLocks::Handle lock) {
+  uint32_t wait = driverType_ == kDriverScanIo ? kScanIoLockWaitMs : kOtherLockWaitMs;
+  if (env_.locks->Wait(lock, wait) == PortLocks::kObtained) return true;
+  env_.locks->Close(lock);
+  lastCode_ = kErrPortLockTimeout;
+  env_.clock->Sleep(kLockTimeoutPauseMs);
+  return false;
 }
 
 int PortManager::Close() {
@@ -316,13 +322,7 @@ int PortManager::MultiOpen(uint16_t device) {
   if (lockInUse_ && deviceLock_ == 0) {
     PortLocks::Handle lock = env_.locks->OpenExisting(e.portDscp);
     if (lock == 0) return lastCode_ = kErrMultiDevice;
-    uint32_t wait = driverType_ == kDriverScanIo ? kScanIoLockWaitMs : kOtherLockWaitMs;
-    if (env_.locks->Wait(lock, wait) != PortLocks::kObtained) {
-      env_.locks->Close(lock);
-      lastCode_ = kErrPortLockTimeout;
-      env_.clock->Sleep(kLockTimeoutPauseMs);
-      return lastCode_;
-    }
+    if (!WaitForLock(lock)) return lastCode_;
     deviceLock_ = lock;
   }
   if (open_ && transport_ != (e.sharedTransport ? shared_.get() : nullptr)) ClosePort();

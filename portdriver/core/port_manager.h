@@ -92,6 +92,7 @@ class PortManager {
   void ReadSettings();
   PortTransport* CreateScsi(TransportKind kind, const std::string& driverId);
   void ReleaseDeviceLock();
+  bool WaitForLock(PortLocks::Handle lock);
   void Rebuild(int openMode);
   void CreateTransport(bool usbAllowed, int openMode);
   void DestroyTransport();

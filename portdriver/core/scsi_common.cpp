@@ -57,4 +57,30 @@ void FormatScsiPortDescription(uint16_t target, const std::string& text, char* d
   std::snprintf(description, kPortDescriptionSize, "ID %d - %s", int(target), text.c_str());
 }
 
+void ScsiFoundList::Add(const Entry& entry) {
+  if (count_ >= capacity_ || count_ >= sizeof entries_ / sizeof entries_[0]) return;
+  entries_[count_++] = entry;
+}
+
+int ScsiFoundList::Describe(uint16_t index, char* description) const {
+  if (index >= count_) return 0;
+  FormatScsiPortDescription(entries_[index].address.target, entries_[index].text, description);
+  return 1;
+}
+
+void ScsiFoundList::Choose(uint16_t index, ScsiAddress* current) const {
+  if (index < count_) {
+    *current = entries_[index].address;
+  } else {
+    current->target = 0;
+  }
+}
+
+uint16_t ScsiFoundList::IndexOf(const ScsiAddress& a) const {
+  for (uint16_t i = 0; i < count_; ++i) {
+    if (entries_[i].address.bus == a.bus && entries_[i].address.target == a.target) return i;
+  }
+  return 0;
+}
+
 }  // namespace qv

@@ -43,4 +43,33 @@ std::string MakersInquiryText(const uint8_t* reply, size_t replyLength);
 // "ID %d - %s" into a port description of 40 bytes.
 void FormatScsiPortDescription(uint16_t target, const std::string& text, char* description);
 
+// The maker's devices that a SCSI transport found at its last rescan, with
+// the port operations both transports answer from it.
+class ScsiFoundList {
+ public:
+  struct Entry {
+    ScsiAddress address;
+    uint16_t scanner = 0;  // the NT class driver's scanner number
+    std::string text;      // vendor and product identification
+  };
+  explicit ScsiFoundList(uint16_t capacity) : capacity_(capacity) {}
+  void Clear() { count_ = 0; }
+  // Appends while fewer than the capacity are listed.
+  void Add(const Entry& entry);
+  uint16_t Count() const { return count_; }
+  const Entry& At(uint16_t index) const { return entries_[index]; }
+  // "ID %d - %s" of entry `index` and 1, or 0 when there is none.
+  int Describe(uint16_t index, char* description) const;
+  // The port of entry `index` becomes current; any other index leaves no
+  // target chosen (the bus stays).
+  void Choose(uint16_t index, ScsiAddress* current) const;
+  // The index of the entry at `address`, 0 when none is.
+  uint16_t IndexOf(const ScsiAddress& address) const;
+
+ private:
+  uint16_t capacity_;
+  uint16_t count_ = 0;
+  Entry entries_[8];
+};
+
 }  // namespace qv
