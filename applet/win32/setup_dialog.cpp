@@ -2,6 +2,7 @@
 // option unit through the applet's binding; the calibration button.
 #include <windows.h>
 
+#include <new>
 #include <vector>
 
 #include "applet_shell.h"
