@@ -172,6 +172,33 @@ std::string BatchBaseName(ProfileStore* ini, int index) {
   return buf;
 }
 
+bool WriteEnvironmentFile(SettingsFiles* files, const std::string& folder, bool zoomed,
+                          const MarqueeList& marquees,
+                          const uint8_t globalSnapshot[kSnapshotBytes]) {
+  return files->WriteWhole(folder + "\\ENV.stt",
+                           BuildSettingsFile(zoomed ? "Zoom" : "Main", marquees, globalSnapshot));
+}
+
+bool WriteMarqueeFile(SettingsFiles* files, const std::string& folder,
+                      const MarqueeList& marquees, const uint8_t globalSnapshot[kSnapshotBytes]) {
+  return files->WriteWhole(folder + "\\mrqsav.tmp",
+                           BuildSettingsFile("mrqsav.tmp", marquees, globalSnapshot));
+}
+
+bool ReadSettingsFile(SettingsFiles* files, const std::string& path,
+                      uint8_t globalSnapshot[kSnapshotBytes]) {
+  std::vector<uint8_t> bytes;
+  if (!files->Read(path, kSettingsReadBytes, &bytes)) return false;
+  return FirstSnapshotOfFile(bytes, globalSnapshot);
+}
+
+int32_t SnapshotListIndex(int32_t index, int32_t count, bool fromMarquee) {
+  if (index >= 0 && index < count) return index;
+  if (count <= 0) return 0;
+  // A negative index from a file is as far outside the list as a large one.
+  return fromMarquee && index >= count ? count - 1 : 0;
+}
+
 UiRect SelectionOfScanFrame(const SettingsSnapshot& s, int32_t ox, int32_t oy, uint32_t vw,
                             uint32_t vh, uint32_t pw, uint32_t ph) {
   auto map = [](int64_t v, int64_t origin, int64_t px, int64_t view) {

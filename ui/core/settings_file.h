@@ -105,6 +105,22 @@ bool WriteBatchList(ProfileStore* ini, const std::vector<std::string>& baseNames
 // The base name of batch entry index ("Env0000" when missing).
 std::string BatchBaseName(ProfileStore* ini, int index);
 
+// The environment file ENV.stt (header name "Main" or "Zoom") and the marquee
+// save file mrqsav.tmp, written whole into folder.
+bool WriteEnvironmentFile(SettingsFiles* files, const std::string& folder, bool zoomed,
+                          const MarqueeList& marquees,
+                          const uint8_t globalSnapshot[kSnapshotBytes]);
+bool WriteMarqueeFile(SettingsFiles* files, const std::string& folder,
+                      const MarqueeList& marquees, const uint8_t globalSnapshot[kSnapshotBytes]);
+// Reads the first snapshot of a settings file into globalSnapshot; false, and
+// globalSnapshot untouched, when the file cannot be read or is too short.
+bool ReadSettingsFile(SettingsFiles* files, const std::string& path,
+                      uint8_t globalSnapshot[kSnapshotBytes]);
+
+// A snapshot's list index as the dialog takes it: beyond the list 0 (from
+// the batch and the environment) or the last entry (from a marquee).
+int32_t SnapshotListIndex(int32_t index, int32_t count, bool fromMarquee);
+
 // The selection in preview pixels of a snapshot's scan frame (1/100 inch),
 // kept inside the preview.
 UiRect SelectionOfScanFrame(const SettingsSnapshot& s, int32_t viewOriginX, int32_t viewOriginY,

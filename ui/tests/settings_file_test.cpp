@@ -253,5 +253,35 @@ TEST_F(SettingsListFixture, OkRemovesTheDeletedFiles) {
   EXPECT_TRUE(f.Exists("S\\ENV0001.set"));
 }
 
+TEST(SettingsFile, EnvironmentAndMarqueeFilesReadBack) {
+  FakeFiles f;
+  MarqueeList l;
+  uint8_t global[kSnapshotBytes] = {};
+  global[5] = 55;
+  ASSERT_TRUE(WriteEnvironmentFile(&f, "S", true, l, global));
+  ASSERT_TRUE(WriteMarqueeFile(&f, "S", l, global));
+  std::string name;
+  ASSERT_TRUE(DisplayNameOfFile(f.files["S\\ENV.stt"], &name));
+  EXPECT_EQ(name, "Zoom");
+  ASSERT_TRUE(DisplayNameOfFile(f.files["S\\mrqsav.tmp"], &name));
+  EXPECT_EQ(name, "mrqsav.tmp");
+  uint8_t read[kSnapshotBytes] = {};
+  ASSERT_TRUE(ReadSettingsFile(&f, "S\\ENV.stt", read));
+  EXPECT_EQ(read[5], 55);
+  f.files["S\\short.set"] = std::vector<uint8_t>(60, 0);
+  read[5] = 1;
+  EXPECT_FALSE(ReadSettingsFile(&f, "S\\short.set", read));
+  EXPECT_FALSE(ReadSettingsFile(&f, "S\\none.set", read));
+  EXPECT_EQ(read[5], 1);
+}
+
+TEST(SettingsFile, SnapshotIndicesOutsideTheList) {
+  struct Case { int32_t index, count; bool marquee; int32_t expected; } cases[] = {
+      {2, 6, false, 2}, {6, 6, false, 0}, {6, 6, true, 5}, {-1, 6, true, 0}, {3, 0, true, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SnapshotListIndex(c.index, c.count, c.marquee), c.expected) << c.index;
+}
+
 }  // namespace
 }  // namespace qv
