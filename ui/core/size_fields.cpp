@@ -123,12 +123,23 @@ SizeRefreshTexts ComputeRefreshTexts(const SizeRefreshInput& in) {
   const uint32_t r = in.resolution;
   // A small selection at a high resolution would show 0 pixels: keep two
   // more digits and divide them off at the end.
-  const bool fine = r > 999 && in.units == kUnitPixels && (tw == 0 || th == 0);
+  const bool fine =
+      !in.afterPreview && r > 999 && in.units == kUnitPixels && (tw == 0 || th == 0);
   if (fine) {
     tw = u * mag;
     th = v * mag;
   }
   auto text = [&](uint64_t x, bool target) {
+    if (in.afterPreview) {
+      if (in.units == kUnitPixels) return Unsigned(x * r / 100);
+      if (x == 0) return Decimal(0, in.separator, 1);
+      if (in.units == kUnitCm) {
+        const uint64_t y = x * 254;
+        return Decimal(static_cast<int64_t>(y / 10000), in.separator,
+                       static_cast<int64_t>(y % 10000 / 100));
+      }
+      return Decimal(static_cast<int64_t>(x / 100), in.separator, static_cast<int64_t>(x % 100));
+    }
     switch (in.units) {
       case kUnitPixels: return RefreshPixelsText(x, r, fine && target ? 100 : 1);
       case kUnitCm: return RefreshCmText(static_cast<int64_t>(x), in.separator);

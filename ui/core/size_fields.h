@@ -39,6 +39,9 @@ struct SizeRefreshInput {
   uint32_t bitsPerPixel = 24;
   char separator = '.';
   char language = 'A';
+  // The refresh after a preview: no extra digits at high resolutions, 0.00
+  // shown as 0.01 in inches and cm, and 0 pixels shown as 0.
+  bool afterPreview = false;
 };
 
 struct SizeRefreshTexts {

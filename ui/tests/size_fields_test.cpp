@@ -163,5 +163,25 @@ TEST(SizeFields, EditedTargetInPixelsAndCm) {
   EXPECT_EQ(r.writtenText, "2.54");
 }
 
+TEST(SizeFields, RefreshAfterAPreview) {
+  struct Case { int32_t units; uint32_t source; const char* full; const char* preview; } cases[] = {
+      {kUnitPixels, 0, "1", "0"},     // rounds to no pixel
+      {kUnitInches, 0, "0.01", "0.01"},
+      {kUnitCm, 0, "0.02", "0.01"},
+      {kUnitCm, 1, "0.02", "0.02"},
+      {kUnitCm, 100, "2.54", "2.54"},
+  };
+  for (const Case& c : cases) {
+    SizeRefreshInput in;
+    in.units = c.units;
+    in.sourceWidth = c.source;
+    in.sourceHeight = 100;
+    in.resolution = 300;
+    EXPECT_EQ(ComputeRefreshTexts(in).sourceWidthText, c.full) << c.units << " " << c.source;
+    in.afterPreview = true;
+    EXPECT_EQ(ComputeRefreshTexts(in).sourceWidthText, c.preview) << c.units << " " << c.source;
+  }
+}
+
 }  // namespace
 }  // namespace qv
