@@ -252,4 +252,20 @@ EditedSizeResult ApplyEditedSize(const EditedSizeInput& in) {
   return out;
 }
 
+bool ChangeUnits(uint32_t tw, uint32_t th, int32_t oldUnits, int32_t newUnits,
+                 uint32_t magnification, uint32_t resolution, char separator,
+                 UnitsChangeTexts* out) {
+  if (oldUnits == newUnits) return false;
+  const uint64_t mag = magnification ? magnification : 1;
+  const uint32_t w = ToHundredthsInch(tw, oldUnits, resolution);
+  const uint32_t h = ToHundredthsInch(th, oldUnits, resolution);
+  const uint32_t sw = static_cast<uint32_t>(w * 100ull / mag);
+  const uint32_t sh = static_cast<uint32_t>(h * 100ull / mag);
+  out->targetWidth = ChangedUnitsText(w, newUnits, resolution, separator);
+  out->targetHeight = ChangedUnitsText(h, newUnits, resolution, separator);
+  out->sourceWidth = ChangedUnitsText(sw, newUnits, resolution, separator);
+  out->sourceHeight = ChangedUnitsText(sh, newUnits, resolution, separator);
+  return true;
+}
+
 }  // namespace qv

@@ -94,4 +94,14 @@ struct EditedSizeResult {
 
 EditedSizeResult ApplyEditedSize(const EditedSizeInput& in);
 
+// The four field texts after the units combo changed: the target fields'
+// values (in the old unit) converted to the new one, the sources from them at
+// the scale. Nothing (false) when the unit did not change.
+struct UnitsChangeTexts {
+  std::string targetWidth, targetHeight, sourceWidth, sourceHeight;
+};
+bool ChangeUnits(uint32_t targetWidthValue, uint32_t targetHeightValue, int32_t oldUnits,
+                 int32_t newUnits, uint32_t magnification, uint32_t resolution, char separator,
+                 UnitsChangeTexts* out);
+
 }  // namespace qv

@@ -183,5 +183,23 @@ TEST(SizeFields, RefreshAfterAPreview) {
   }
 }
 
+TEST(SizeFields, ChangeOfUnits) {
+  UnitsChangeTexts t;
+  EXPECT_FALSE(ChangeUnits(850, 1100, kUnitInches, kUnitInches, 100, 300, '.', &t));
+  // 8.50 x 11.00 inch at 200 %: sources 4.25 x 5.50 inch; 2.54 cm per inch.
+  ASSERT_TRUE(ChangeUnits(850, 1100, kUnitInches, kUnitCm, 200, 300, ',', &t));
+  EXPECT_EQ(t.targetWidth, "21,59");
+  EXPECT_EQ(t.targetHeight, "27,94");
+  EXPECT_EQ(t.sourceWidth, "10,79");  // 4.25 x 2.54 = 10.795
+  EXPECT_EQ(t.sourceHeight, "13,97");
+  // 2550 pixels at 300 dpi back to 8.50 inch.
+  ASSERT_TRUE(ChangeUnits(255000, 0, kUnitPixels, kUnitInches, 100, 300, '.', &t));
+  EXPECT_EQ(t.targetWidth, "8.50");
+  EXPECT_EQ(t.targetHeight, "0.01");
+  EXPECT_EQ(t.sourceWidth, "8.50");
+  ASSERT_TRUE(ChangeUnits(850, 0, kUnitInches, kUnitPixels, 0, 300, '.', &t));  // no scale
+  EXPECT_EQ(t.sourceWidth, "255000");
+}
+
 }  // namespace
 }  // namespace qv
