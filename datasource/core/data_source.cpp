@@ -24,10 +24,18 @@ const DataSource::TripletRow DataSource::kControlTable[] = {
     {DAT_SETUPMEMXFER, &DataSource::OnSetupMemXfer},
     {DAT_SETUPFILEXFER, &DataSource::OnSetupFileXfer},
     {DAT_XFERGROUP, &DataSource::OnXferGroup},
+    {DAT_PENDINGXFERS, &DataSource::OnPendingXfers},
     {0, nullptr},
 };
 
 const DataSource::TripletRow DataSource::kImageTable[] = {
+    {DAT_IMAGEINFO, &DataSource::OnImage},
+    {DAT_IMAGELAYOUT, &DataSource::OnImage},
+    {DAT_IMAGEMEMXFER, &DataSource::OnImage},
+    {DAT_IMAGENATIVEXFER, &DataSource::OnImage},
+    {DAT_IMAGEFILEXFER, &DataSource::OnImage},
+    {DAT_PALETTE8, &DataSource::OnImage},
+    {DAT_RGBRESPONSE, &DataSource::OnImage},
     {0, nullptr},
 };
 
@@ -164,6 +172,7 @@ TW_UINT16 DataSource::OpenSource(const TripletParams& p) {
 
 TW_UINT16 DataSource::CloseSource() {
   if (!InOpenStates()) return Fail(TWCC_SEQERROR);
+  if (scanSide_) scanSide_->AbandonImage();
   if (state_ == kStateTransferReady) EndPendingTransfer();
   appIdentity_.Id = 0;
   if (uiCreated_) {
@@ -238,6 +247,7 @@ TW_UINT16 DataSource::EnableSource(const TripletParams& p) {
 
 TW_UINT16 DataSource::DisableSource() {
   if (!InOpenStates()) return Fail(TWCC_SEQERROR);
+  if (scanSide_) scanSide_->AbandonImage();
   if (state_ == kStateTransferReady) EndPendingTransfer();
   ports_.ui.Hide();
   state_ = kStateOpen;
@@ -250,7 +260,29 @@ void DataSource::EndPendingTransfer() {
   if (context_.deviceOpen()) ports_.device.AbortScan();
 }
 
-bool DataSource::PrepareScanWithoutUi() { return context_.deviceOpen(); }
+bool DataSource::PrepareScanWithoutUi() {
+  if (!context_.deviceOpen()) return false;
+  if (scanSide_) scanSide_->PrepareScanWithoutUi();
+  return true;
+}
+
+TW_UINT16 DataSource::OnPendingXfers(const TripletParams& p) {
+  if (!scanSide_) return Fail(TWCC_BADPROTOCOL);
+  // Ending or resetting the transfers ends an image under way first.
+  if (p.msg == MSG_ENDXFER || p.msg == MSG_RESET) scanSide_->AbandonImage();
+  TW_UINT16 condition = conditionCode_;
+  const TW_UINT16 rc = scanSide_->PendingTransfers(p.msg, p.data, &condition);
+  if (rc == TWRC_FAILURE) conditionCode_ = condition;
+  return rc;
+}
+
+TW_UINT16 DataSource::OnImage(const TripletParams& p) {
+  if (!scanSide_) return Fail(TWCC_BADPROTOCOL);
+  TW_UINT16 condition = conditionCode_;
+  const TW_UINT16 rc = scanSide_->ImageTriplet(p.dat, p.msg, p.data, &condition);
+  if (rc == TWRC_FAILURE) conditionCode_ = condition;
+  return rc;
+}
 
 bool DataSource::AutomaticPreview() {
   return ports_.ini.GetInt("Settings", "Automatic Preview", 1) == 1;

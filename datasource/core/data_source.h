@@ -14,6 +14,7 @@
 #include "message_sink.h"
 #include "pm_device.h"
 #include "scan_context.h"
+#include "scan_side.h"
 #include "source_manager_link.h"
 #include "twain_protocol.h"
 #include "ui_library.h"
@@ -69,6 +70,10 @@ class DataSource {
   void RequestClose();
   // A scan is prepared: state 6 and MSG_XFERREADY to the source manager.
   void TransferReady();
+  // The scanning part; null answers TWCC_BADPROTOCOL for its triplets.
+  void SetScanSide(ScanSide* side) { scanSide_ = side; }
+  void SetState(int32_t state) { state_ = state; }
+  uintptr_t uiDialog() const { return uiDialog_; }
 
   int32_t state() const { return state_; }
   TW_UINT16 conditionCode() const { return conditionCode_; }
@@ -101,6 +106,8 @@ class DataSource {
   TW_UINT16 OnSetupFileXfer(const TripletParams& p);
   TW_UINT16 OnXferGroup(const TripletParams& p);
   TW_UINT16 OnProcessEvent(const TripletParams& p);
+  TW_UINT16 OnPendingXfers(const TripletParams& p);
+  TW_UINT16 OnImage(const TripletParams& p);
 
   TW_UINT16 OpenSource(const TripletParams& p);
   TW_UINT16 CloseSource();
@@ -114,6 +121,7 @@ class DataSource {
   static const TripletRow kImageTable[];
 
   DataSourcePorts ports_;
+  ScanSide* scanSide_ = nullptr;
   CapabilitySet caps_;
   ScanContext context_;
 

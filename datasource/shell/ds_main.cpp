@@ -8,8 +8,14 @@
 #include "driver_folder.h"
 #include "global_memory.h"
 #include "ini_store.h"
+#include "source_scanning.h"
+#include "transfer_seams.h"
 #include "win32_adapters.h"
+#include "win32_meter_window.h"
 #include "win32_pm_device.h"
+#include "win32_session_adapters.h"
+#include "win32_ui_library_binding.h"
+#include "win32_warm_up_notice.h"
 
 namespace {
 
@@ -27,22 +33,39 @@ SourceStrings LoadSourceStrings() {
   return s;
 }
 
+// Members are built in this order and torn down in reverse: the scanning
+// half detaches itself from the source before the source goes.
 struct SourceObjects {
   Win32PmDevice device{DriverFile("QVDEVM.DLL")};
-  AbsentUiLibrary ui;
+  Win32StringTable strings{g_module};
+  Win32MessageBoxes boxes{strings};
+  Win32IniStore ini{DriverFile("QVSRCE.INI")};
+  Win32UiLibraryBinding ui{ini, boxes};
   Win32SourceManagerLink sourceManager;
   Win32MessageSink messages{g_module};
-  Win32IniStore ini{DriverFile("QVSRCE.INI")};
   Win32GlobalMemory memory;
+  StdioFileSystem files;
   DataSource source{{device, ui, sourceManager, messages, ini, memory}, LoadSourceStrings()};
+  Win32MainDialog mainDialog{[this] { return source.uiDialog(); }, strings.Text(kStrCaption)};
+  Win32DialogNotifier dialog{mainDialog};
+  Win32MeterWindow meterWindow{g_module, mainDialog};
+  NoColorSetup color;
+  SleepWaiter waiter;
+  SourceScanning scanning{source, {device, memory, files, meterWindow, strings, dialog, boxes,
+                                   color, waiter}};
+  Win32WarmUpNotice warmUp{g_module, strings};
+
+  SourceObjects() { meterWindow.SetMeter(&scanning.meter()); }
 };
 
 SourceObjects* g_objects = nullptr;
 
-DataSource& Source() {
+SourceObjects& Objects() {
   if (!g_objects) g_objects = new SourceObjects;
-  return g_objects->source;
+  return *g_objects;
 }
+
+DataSource& Source() { return Objects().source; }
 
 }  // namespace
 
@@ -76,6 +99,37 @@ TW_UINT16 TW_CALLINGSTYLE DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 
 // The user closed the main dialog.
 int WINAPI UICloseScan() {
   Source().RequestClose();
+  return 1;
+}
+
+// The user asked for the final scan: prepare it and announce the transfer.
+int WINAPI UIFinalScan() {
+  Objects().scanning.FinalScan();
+  return 1;
+}
+
+// The user asked for a preview: the preview image, or null.
+HGLOBAL WINAPI UIPreviewScan() {
+  return reinterpret_cast<HGLOBAL>(Objects().scanning.PreviewScan());
+}
+
+// The profile of the model goes into the record's iccProfileName; until
+// colour matching is plugged in the record keeps the name it has.
+LPSTR WINAPI UIGetIcmProfileName(LPCSTR modelCodeName) {
+  (void)modelCodeName;
+  ScanRecord* record = Source().context().scanRecord();
+  return record ? record->iccProfileName : nullptr;
+}
+
+int WINAPI UICheckICMProfile(HWND owner) {
+  (void)owner;
+  ScanRecord* record = Source().context().scanRecord();
+  return record && Objects().color.ProfileAvailable(*record) ? 1 : 0;
+}
+
+// The device module's lamp warm-up notice.
+int WINAPI DSShowWarmUp(BOOL show) {
+  Objects().warmUp.Show(show != FALSE);
   return 1;
 }
 

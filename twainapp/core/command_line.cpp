@@ -31,7 +31,62 @@ const Word kWords[] = {
     {"default", CommandKind::kGetDefault, 1}, {"set", CommandKind::kSet, 3},
     {"reset", CommandKind::kReset, 1},        {"enable", CommandKind::kEnable, 0},
     {"close", CommandKind::kClose, 0},        {"open", CommandKind::kOpen, 0},
+    {"scan", CommandKind::kScan, 0},
 };
+
+bool ParseNumber(const std::string& text, double lo, double hi, double* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !(v >= lo && v <= hi)) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseFrame(const std::string& text, double out[4]) {
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = text.find(',', start);
+    if ((i < 3) != (comma != std::string::npos)) return false;
+    const std::string part = text.substr(start, i < 3 ? comma - start : std::string::npos);
+    if (!ParseNumber(part, 0, 100, &out[i])) return false;
+    start = comma + 1;
+  }
+  return out[2] > out[0] && out[3] > out[1];
+}
+
+// A scan option and its value; false with *error for a bad value.
+bool ParseScanOption(const std::string& name, const std::string& value, ScanOptions* scan,
+                     std::string* error) {
+  bool ok = true;
+  if (name == "--xfer") {
+    ok = value == "native" || value == "memory" || value == "file";
+    scan->transfer = value == "memory" ? Transfer::kMemory
+                     : value == "file" ? Transfer::kFile : Transfer::kNative;
+  } else if (name == "--pixel") {
+    ok = value == "bw" || value == "gray" || value == "rgb";
+    scan->pixel = value == "bw" ? Pixel::kBw : value == "gray" ? Pixel::kGray : Pixel::kRgb;
+  } else if (name == "--dpi") {
+    ok = ParseNumber(value, 1, 32767, &scan->dpi);
+  } else if (name == "--frame") {
+    ok = scan->hasFrame = ParseFrame(value, scan->frame);
+  } else if (name == "--pages") {
+    double pages = 0;
+    ok = ParseNumber(value, 1, 1000, &pages) && pages == static_cast<int>(pages);
+    scan->pages = static_cast<int>(pages);
+  } else if (name == "--out") {
+    ok = !value.empty();
+    scan->output = value;
+  }
+  if (!ok) *error = "\"" + value + "\" is not a value of " + name;
+  return ok;
+}
+
+bool IsScanOption(const std::string& word) {
+  return word == "--xfer" || word == "--pixel" || word == "--dpi" || word == "--frame" ||
+         word == "--pages" || word == "--out";
+}
 
 }  // namespace
 
@@ -46,6 +101,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
         return false;
       }
       options->sourceName = args[i + 1];
+      i += 2;
+      continue;
+    }
+    if (IsScanOption(word)) {
+      if (i + 1 >= args.size()) {
+        *error = word + " needs a value";
+        return false;
+      }
+      if (!ParseScanOption(word, args[i + 1], &options->scan, error)) return false;
       i += 2;
       continue;
     }
@@ -86,6 +150,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
     options->commands.push_back(list);
   }
   return true;
+}
+
+std::string PageFileName(const std::string& output, int page) {
+  if (page <= 1) return output;
+  const size_t slash = output.find_last_of("/\\");
+  const size_t dot = output.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string suffix = "-" + std::to_string(page);
+  if (!hasExtension) return output + suffix;
+  return output.substr(0, dot) + suffix + output.substr(dot);
 }
 
 bool NeedsSource(const Options& options) {

@@ -10,6 +10,16 @@
 //     enable                     enable without the user interface, wait for
 //                                the transfer-ready message, disable again
 //     close | open               close the source / open it again
+//     scan                       acquire without the user interface and
+//                                write each image as a BMP file
+// Options of scan (anywhere on the line):
+//     --xfer native|memory|file  the transfer mechanism (native)
+//     --pixel bw|gray|rgb        the pixel type (rgb)
+//     --dpi N                    the resolution in dots per inch (the source's)
+//     --frame L,T,R,B            the frame in inches (the source's)
+//     --pages N                  images to acquire, 1..1000 (1)
+//     --out FILE                 the image file (scan.bmp); pages after the
+//                                first get -2, -3, ... before the extension
 // Without commands the sources are listed. CAP is a number (0x0101 or 257).
 #pragma once
 
@@ -20,7 +30,23 @@
 namespace qvscan {
 
 enum class CommandKind { kList, kIdentity, kGet, kGetCurrent, kGetDefault, kSet, kReset,
-                         kEnable, kClose, kOpen };
+                         kEnable, kClose, kOpen, kScan };
+
+enum class Transfer { kNative, kMemory, kFile };
+enum class Pixel { kBw = 0, kGray = 1, kRgb = 2 };
+
+struct ScanOptions {
+  Transfer transfer = Transfer::kNative;
+  Pixel pixel = Pixel::kRgb;
+  double dpi = 0;           // 0: the source's
+  bool hasFrame = false;
+  double frame[4] = {0, 0, 0, 0};  // left, top, right, bottom in inches
+  int pages = 1;
+  std::string output = "scan.bmp";
+};
+
+// The file of page n (1 = the first).
+std::string PageFileName(const std::string& output, int page);
 
 struct Command {
   CommandKind kind;
@@ -32,6 +58,7 @@ struct Command {
 struct Options {
   std::string sourceName;  // empty: the first source
   std::vector<Command> commands;
+  ScanOptions scan;
 };
 
 // False with a message in *error when the line is not understood.

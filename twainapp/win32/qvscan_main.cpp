@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire.h"
 #include "command_line.h"
 #include "container_text.h"
 #include "twain_session.h"
@@ -135,6 +136,8 @@ bool Run(TwainSession& session, const Options& options, const Command& c) {
       if (!Report(session, "close", session.CloseSource())) return false;
       std::printf("closed\n");
       return true;
+    case CommandKind::kScan:
+      return Acquire(session, options.scan);
     case CommandKind::kOpen:
       if (!Report(session, "open", session.OpenSource(options.sourceName))) return false;
       std::printf("opened %.34s\n", session.source().ProductName);

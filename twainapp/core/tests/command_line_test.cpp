@@ -45,7 +45,7 @@ TEST(CommandLineTest, NoCommandsMeansList) {
 
 TEST(CommandLineTest, RefusesWhatItCannotRun) {
   const std::vector<std::vector<std::string>> bad = {
-      {"scan"},
+      {"frobnicate"},
       {"get"},
       {"get", "0x10000"},
       {"get", "-1"},
