@@ -564,3 +564,72 @@ TEST_F(DataSourceTest, FileTransferKeepsOnlyBmpNames) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A scanning part that records what the entry routes to it.
+class RecordingScanSide : public ScanSide {
+ public:
+  std::vector<std::string> calls;
+  int prepareCode = 0;
+  ScanContext* context = nullptr;
+  void PrepareScanWithoutUi() override {
+    calls.push_back("prepare");
+    context->setMessageCode(prepareCode);
+  }
+  TW_UINT16 ImageTriplet(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF, TW_UINT16* condition) override {
+    calls.push_back("image " + std::to_string(dat) + " " + std::to_string(msg));
+    *condition = TWCC_BADVALUE;
+    return TWRC_FAILURE;
+  }
+  TW_UINT16 PendingTransfers(TW_UINT16 msg, TW_MEMREF, TW_UINT16*) override {
+    calls.push_back("pending " + std::to_string(msg));
+    return TWRC_SUCCESS;
+  }
+  void AbandonImage() override { calls.push_back("abandon"); }
+};
+
+class ScanSideTest : public DataSourceTest {
+ protected:
+  ScanSideTest() {
+    side.context = &ds.context();
+    ds.SetScanSide(&side);
+  }
+  RecordingScanSide side;
+};
+
+TEST_F(ScanSideTest, TripletsReachTheScanningPartAndEveryEndAbandonsTheImage) {
+  ASSERT_EQ(TWRC_SUCCESS, Open());
+  ASSERT_EQ(TWRC_SUCCESS, Enable(false));
+  EXPECT_EQ(kStateTransferReady, ds.state());
+  const TW_UINT16 dats[] = {DAT_IMAGEINFO, DAT_IMAGELAYOUT, DAT_IMAGEMEMXFER, DAT_IMAGENATIVEXFER,
+                            DAT_IMAGEFILEXFER, DAT_PALETTE8, DAT_RGBRESPONSE};
+  for (TW_UINT16 dat : dats) {
+    EXPECT_EQ(TWRC_FAILURE, Call(DG_IMAGE, dat, MSG_GET, nullptr));
+    EXPECT_EQ(TWCC_BADVALUE, Status()) << dat;  // the part's condition code
+  }
+  TW_PENDINGXFERS pending{};
+  EXPECT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending));
+  EXPECT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending));
+  EXPECT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending));
+  ASSERT_EQ(TWRC_SUCCESS, Disable());
+  ASSERT_EQ(TWRC_SUCCESS, Close());
+  std::vector<std::string> want = {"prepare"};
+  for (TW_UINT16 dat : dats) want.push_back("image " + std::to_string(dat) + " 1");
+  want.insert(want.end(), {"pending 1", "abandon", "pending 1793", "abandon", "pending 7",
+                           "abandon", "abandon"});
+  EXPECT_EQ(want, side.calls);
+}
+
+TEST_F(ScanSideTest, AFailedPreparationLeavesTheSourceOpenWithoutTransferReady) {
+  side.prepareCode = 22;
+  ASSERT_EQ(TWRC_SUCCESS, Open());
+  EXPECT_EQ(TWRC_FAILURE, Enable(false));
+  EXPECT_EQ(TWCC_OPERATIONERROR, Status());
+  EXPECT_EQ(kStateOpen, ds.state());
+  EXPECT_TRUE(dsm.notes.empty());
+}
+
+}  // namespace
+}  // namespace qv
