@@ -72,13 +72,13 @@ void DecodeNamedListRecord(const uint8_t in[kNamedListRecordBytes], NamedListRec
   for (int i = 0; i < kNamedListValueCount; ++i) r->values[i] = GetI32(in + 74 + 4 * i);
 }
 
-const NamedListSpec& SpecOf(NamedListKind kind) {
-  static const NamedListSpec specs[] = {
+const NamedListLayout& LayoutOf(NamedListKind kind) {
+  static const NamedListLayout layouts[] = {
       {"IMAGE TYPES", "NUMBER OF SCAN MODES", "SCAN MODE", 6},
       {"DESTINATION", "NUMBER OF TARGET MODES", "TARGET MODE", 3},
       {"GAMMA CORR", "NUMBER OF GAMMA MAPS", "GAMMA MAPS", 25},
   };
-  return specs[static_cast<int>(kind)];
+  return layouts[static_cast<int>(kind)];
 }
 
 std::vector<NamedListRecord> BuiltInImageTypes() {
@@ -124,7 +124,7 @@ std::vector<NamedListRecord> BuiltInToneCurves() {
 }
 
 std::vector<NamedListRecord> ReadNamedList(ProfileStore* ini, NamedListKind kind, int count) {
-  const NamedListSpec& spec = SpecOf(kind);
+  const NamedListLayout& layout = LayoutOf(kind);
   std::vector<NamedListRecord> list;
   if (count > kMaxNamedListEntries) count = kMaxNamedListEntries;
   char key[64];
@@ -132,20 +132,20 @@ std::vector<NamedListRecord> ReadNamedList(ProfileStore* ini, NamedListKind kind
   for (int n = 0; n < count; ++n) {
     NamedListRecord r;
     if (kind == NamedListKind::kToneCurves) {
-      std::snprintf(key, sizeof key, "%s%u NAME", spec.stem, static_cast<unsigned>(n));
+      std::snprintf(key, sizeof key, "%s%u NAME", layout.stem, static_cast<unsigned>(n));
       char name[256];
-      if (ini->GetString(spec.section, key, "", name, sizeof name) == 0) continue;
-      std::snprintf(key, sizeof key, "%s%u VALUE", spec.stem, static_cast<unsigned>(n));
-      if (ini->GetString(spec.section, key, "", value, sizeof value) == 0) continue;
+      if (ini->GetString(layout.section, key, "", name, sizeof name) == 0) continue;
+      std::snprintf(key, sizeof key, "%s%u VALUE", layout.stem, static_cast<unsigned>(n));
+      if (ini->GetString(layout.section, key, "", value, sizeof value) == 0) continue;
       SetName(&r, name);
-      ReadNumbers(value, spec.valueCount, r.values);
+      ReadNumbers(value, layout.valueCount, r.values);
     } else {
-      std::snprintf(key, sizeof key, "%s%u", spec.stem, static_cast<unsigned>(n));
-      if (ini->GetString(spec.section, key, "", value, sizeof value) == 0) continue;
+      std::snprintf(key, sizeof key, "%s%u", layout.stem, static_cast<unsigned>(n));
+      if (ini->GetString(layout.section, key, "", value, sizeof value) == 0) continue;
       const char* comma = std::strchr(value, ',');
       const size_t nameLen = comma ? static_cast<size_t>(comma - value) : std::strlen(value);
       CopyField(r.name, sizeof r.name, value, nameLen);
-      const char* rest = ReadNumbers(comma ? comma + 1 : nullptr, spec.valueCount, r.values);
+      const char* rest = ReadNumbers(comma ? comma + 1 : nullptr, layout.valueCount, r.values);
       if (kind == NamedListKind::kDestinations && rest)
         CopyField(r.text, sizeof r.text, rest, std::strlen(rest));
     }
@@ -156,23 +156,23 @@ std::vector<NamedListRecord> ReadNamedList(ProfileStore* ini, NamedListKind kind
 
 bool WriteNamedList(ProfileStore* ini, NamedListKind kind,
                     const std::vector<NamedListRecord>& list) {
-  const NamedListSpec& spec = SpecOf(kind);
+  const NamedListLayout& layout = LayoutOf(kind);
   bool ok = true;
   char key[64];
   for (size_t n = 0; n < list.size(); ++n) {
     const NamedListRecord& r = list[n];
     std::string name(r.name, strnlen(r.name, sizeof r.name));
     if (kind == NamedListKind::kToneCurves) {
-      std::snprintf(key, sizeof key, "%s%u NAME", spec.stem, static_cast<unsigned>(n));
-      ok &= ini->WriteString(spec.section, key, name.c_str());
-      std::snprintf(key, sizeof key, "%s%u VALUE", spec.stem, static_cast<unsigned>(n));
-      ok &= ini->WriteString(spec.section, key, Numbers(r.values, spec.valueCount, false).c_str());
+      std::snprintf(key, sizeof key, "%s%u NAME", layout.stem, static_cast<unsigned>(n));
+      ok &= ini->WriteString(layout.section, key, name.c_str());
+      std::snprintf(key, sizeof key, "%s%u VALUE", layout.stem, static_cast<unsigned>(n));
+      ok &= ini->WriteString(layout.section, key, Numbers(r.values, layout.valueCount, false).c_str());
     } else {
-      std::string v = name + Numbers(r.values, spec.valueCount, true);
+      std::string v = name + Numbers(r.values, layout.valueCount, true);
       if (kind == NamedListKind::kDestinations) v += ',';
       v += std::string(r.text, strnlen(r.text, sizeof r.text));
-      std::snprintf(key, sizeof key, "%s%u", spec.stem, static_cast<unsigned>(n));
-      ok &= ini->WriteString(spec.section, key, v.c_str());
+      std::snprintf(key, sizeof key, "%s%u", layout.stem, static_cast<unsigned>(n));
+      ok &= ini->WriteString(layout.section, key, v.c_str());
     }
   }
   return ok;
@@ -180,8 +180,8 @@ bool WriteNamedList(ProfileStore* ini, NamedListKind kind,
 
 std::vector<NamedListRecord> LoadNamedList(ProfileStore* ini, NamedListKind kind, char region,
                                            int32_t* destinationIndex) {
-  const NamedListSpec& spec = SpecOf(kind);
-  const int count = ini->GetInt(spec.section, spec.countKey, 0);
+  const NamedListLayout& layout = LayoutOf(kind);
+  const int count = ini->GetInt(layout.section, layout.countKey, 0);
   if (count > 0) return ReadNamedList(ini, kind, count);
   switch (kind) {
     case NamedListKind::kImageTypes: return BuiltInImageTypes();
@@ -194,7 +194,7 @@ std::vector<NamedListRecord> LoadNamedList(ProfileStore* ini, NamedListKind kind
 
 bool SaveNamedList(ProfileStore* ini, NamedListKind kind, std::vector<NamedListRecord> list,
                    int32_t* currentIndex) {
-  const NamedListSpec& spec = SpecOf(kind);
+  const NamedListLayout& layout = LayoutOf(kind);
   if (kind != NamedListKind::kToneCurves) {
     for (size_t i = 0; i < list.size(); ++i) {
       if (std::strncmp(list[i].name, kApplicationDefined, sizeof list[i].name) != 0) continue;
@@ -206,7 +206,7 @@ bool SaveNamedList(ProfileStore* ini, NamedListKind kind, std::vector<NamedListR
       break;
     }
   }
-  bool ok = ini->WriteInt(spec.section, spec.countKey, static_cast<int>(list.size()));
+  bool ok = ini->WriteInt(layout.section, layout.countKey, static_cast<int>(list.size()));
   ok &= WriteNamedList(ini, kind, list);
   return ok;
 }

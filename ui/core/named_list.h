@@ -32,13 +32,13 @@ void DecodeNamedListRecord(const uint8_t in[kNamedListRecordBytes], NamedListRec
 
 enum class NamedListKind { kImageTypes, kDestinations, kToneCurves };
 
-struct NamedListSpec {
+struct NamedListLayout {
   const char* section;
   const char* countKey;
   const char* stem;
   int valueCount;
 };
-const NamedListSpec& SpecOf(NamedListKind kind);
+const NamedListLayout& LayoutOf(NamedListKind kind);
 
 // Built-in entries; region is the library's region letter ("J" gives the OCR
 // destination 400 dpi).

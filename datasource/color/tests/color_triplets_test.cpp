@@ -150,7 +150,7 @@ TEST(ColorMatrixTriplet, DefaultAndResetUseModelAndIni) {
 
 // ---- DAT_AUTOTONETABLES -------------------------------------------------
 
-struct DibSpec {
+struct DibShape {
   uint32_t headerSize = 40;
   int32_t width = 4, height = 3;
   uint16_t bitCount = 24;
@@ -162,7 +162,7 @@ void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-qv::MemHandle MakeDib(qv::FakeGlobalMemory& memory, const DibSpec& s, uint8_t level) {
+qv::MemHandle MakeDib(qv::FakeGlobalMemory& memory, const DibShape& s, uint8_t level) {
   const int32_t rows = s.height < 0 ? -s.height : s.height;
   const size_t stride = (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4;
   const size_t bytes = 40 + stride * rows - s.blockShortBy;
@@ -228,7 +228,7 @@ TEST(AutoToneTablesTriplet, StatesAndMessages) {
   };
   for (const Case& c : cases) {
     ToneFixture f;
-    qv::AutoToneRequest r = Request(MakeDib(f.memory, DibSpec(), 100), 0);
+    qv::AutoToneRequest r = Request(MakeDib(f.memory, DibShape(), 100), 0);
     EXPECT_EQ(f.Run(c.state, c.msg, &r), c.rc) << c.state << " " << c.msg;
     EXPECT_EQ(f.condition, c.condition) << c.state << " " << c.msg;
   }
@@ -237,18 +237,18 @@ TEST(AutoToneTablesTriplet, StatesAndMessages) {
 TEST(AutoToneTablesTriplet, UnusableImagesRefused) {
   struct Case {
     const char* what;
-    DibSpec spec;
+    DibShape shape;
   } cases[] = {
-      {"header of another size", [] { DibSpec s; s.headerSize = 108; return s; }()},
-      {"top-down rows", [] { DibSpec s; s.height = -3; return s; }()},
-      {"block shorter than the pixels", [] { DibSpec s; s.blockShortBy = 1; return s; }()},
-      {"compressed", [] { DibSpec s; s.compression = 3; return s; }()},
-      {"8 bits", [] { DibSpec s; s.bitCount = 8; return s; }()},
-      {"no width", [] { DibSpec s; s.width = 0; return s; }()},
+      {"header of another size", [] { DibShape s; s.headerSize = 108; return s; }()},
+      {"top-down rows", [] { DibShape s; s.height = -3; return s; }()},
+      {"block shorter than the pixels", [] { DibShape s; s.blockShortBy = 1; return s; }()},
+      {"compressed", [] { DibShape s; s.compression = 3; return s; }()},
+      {"8 bits", [] { DibShape s; s.bitCount = 8; return s; }()},
+      {"no width", [] { DibShape s; s.width = 0; return s; }()},
   };
   for (const Case& c : cases) {
     ToneFixture f;
-    qv::AutoToneRequest r = Request(MakeDib(f.memory, c.spec, 100), 0);
+    qv::AutoToneRequest r = Request(MakeDib(f.memory, c.shape, 100), 0);
     EXPECT_EQ(f.Run(400, MSG_SET, &r), TWRC_FAILURE) << c.what;
     EXPECT_EQ(f.condition, TWCC_BADVALUE) << c.what;
     EXPECT_TRUE(f.TablesUntouched()) << c.what;
@@ -264,7 +264,7 @@ TEST(AutoToneTablesTriplet, MissingRequestOrImageOrModeRefused) {
   EXPECT_EQ(f.condition, TWCC_BADVALUE);
   qv::AutoToneRequest stale = Request(0xDEAD0, 0);  // not a block of ours
   EXPECT_EQ(f.Run(400, MSG_SET, &stale), TWRC_FAILURE);
-  qv::AutoToneRequest mode = Request(MakeDib(f.memory, DibSpec(), 100), 3);
+  qv::AutoToneRequest mode = Request(MakeDib(f.memory, DibShape(), 100), 3);
   EXPECT_EQ(f.Run(400, MSG_SET, &mode), TWRC_FAILURE);
   EXPECT_EQ(f.condition, TWCC_BADVALUE);
   EXPECT_TRUE(f.TablesUntouched());
@@ -279,7 +279,7 @@ TEST(AutoToneTablesTriplet, TablesWrittenAndImageUnlocked) {
   } cases[] = {{0, false}, {2, false}, {1, true}};
   for (const Case& c : cases) {
     ToneFixture f;
-    const qv::MemHandle h = MakeDib(f.memory, DibSpec(), 100);
+    const qv::MemHandle h = MakeDib(f.memory, DibShape(), 100);
     qv::AutoToneRequest r = Request(h, c.mode);
     ASSERT_EQ(f.Run(400, MSG_SET, &r), TWRC_SUCCESS) << c.mode;
     EXPECT_FALSE(f.TablesUntouched());
