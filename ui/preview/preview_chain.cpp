@@ -67,15 +67,19 @@ void ProcessPreviewPixels(PreviewChainState* state, PreviewToneSteps* steps,
     ApplyToneTables(pixels, width, height, state->workingToneTables);
     steps->RefreshColourSwatch();
   }
-  const int32_t saturation = in.sliders[6];
-  if (saturation != 0 || !in.colorMatchingActive) {
-    SetSaturationMatrix(saturation, state->previewColourMatrix);
-    if (in.record != nullptr) CombineColourMatrix(in.record->colorMatrix, state->previewColourMatrix);
-    ApplyColourMatrix(pixels, width, height, state->previewColourMatrix);
-  }
+  ApplySaturationAndColourMatrix(state, in, pixels, width, height);
   if (in.record != nullptr && in.record->unsharpMask && !in.bwImageType)
     SharpenPreview(pixels, width, height, in.record->unsharpStrength, in.record->unsharpRadius,
                    in.record->unsharpClipping);
+}
+
+void ApplySaturationAndColourMatrix(PreviewChainState* state, const PreviewChainInputs& in,
+                                    uint8_t* pixels, int32_t width, int32_t height) {
+  const int32_t saturation = in.sliders[6];
+  if (saturation == 0 && in.colorMatchingActive) return;
+  SetSaturationMatrix(saturation, state->previewColourMatrix);
+  if (in.record != nullptr) CombineColourMatrix(in.record->colorMatrix, state->previewColourMatrix);
+  ApplyColourMatrix(pixels, width, height, state->previewColourMatrix);
 }
 
 void BlackWhitePreviewPixels(PreviewChainState* state, PreviewToneSteps* steps,

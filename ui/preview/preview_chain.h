@@ -91,6 +91,12 @@ void ProcessPreviewPixels(PreviewChainState* state, PreviewToneSteps* steps,
                           const PreviewChainInputs& in, uint8_t* pixels, int32_t width,
                           int32_t height);
 
+// The saturation and the scanner's colour matrix applied to a 24-bit image
+// (also for the colour dialog's swatch): the matrix is skipped when the
+// saturation is 0 under colour matching.
+void ApplySaturationAndColourMatrix(PreviewChainState* state, const PreviewChainInputs& in,
+                                    uint8_t* pixels, int32_t width, int32_t height);
+
 // The black-and-white preview: tone steps as far as the halftone needs them,
 // then the copy turned into 1 bit per pixel in place (threshold slider 4 for
 // halftone code 0, level 128 for the matrices).

@@ -61,12 +61,12 @@ struct FakeHost : PreviewDrawHost {
   void SetPreviewDib(HGLOBAL d) override { dib = d; }
   HWND PreviewWindow() override { return window; }
   HWND MainDialog() override { return main; }
-  HWND ColorDialog() override { return nullptr; }
+  HWND ColorDialog() override { return color; }
   void LatchSliders() override { ++latched; }
   PreviewChainInputs ChainInputs() override { return inputs; }
   PreviewToneSteps* ToneSteps() override { return &steps; }
   PreviewButtonInputs ButtonInputs() override { return buttons; }
-  int32_t GreyBalanceIntensity() override { return 0; }
+  int32_t GreyBalanceIntensity() override { return intensity; }
   bool HasFrames() override { return false; }
   bool FramesShown() override { return false; }
   void SetFramesShown(bool) override {}
@@ -74,12 +74,15 @@ struct FakeHost : PreviewDrawHost {
   bool CurrentMarqueeView(UiRect*) override { return false; }
   void PlacePreviewWindow() override {}
   void CloseDisabledToolDialogs() override { ++closed; }
-  HMODULE ColourMatchingLibrary() override { return nullptr; }
+  HMODULE ColourMatchingLibrary() override { return library; }
   ProfileStore* Ini() override { return &ini; }
 
   ScanRecord record = {};
   HGLOBAL dib = nullptr;
   HWND window = nullptr, main = nullptr;
+  HMODULE library = nullptr;
+  HWND color = nullptr;
+  int32_t intensity = 0;
   PreviewChainInputs inputs;
   PreviewButtonInputs buttons;
   IdentitySteps steps;
@@ -199,12 +202,80 @@ TEST_F(PreviewDrawTest, ButtonsFollowTheRedraw) {
   EXPECT_TRUE(Enabled(956));
   EXPECT_TRUE(Enabled(196));
   EXPECT_EQ(host.closed, 1);
+  // An open Color dialog shows the grey-balance intensity; its bar is
+  // enabled exactly when Reset is.
+  host.color = CreateWindowA("QvPreviewDrawTest", "color", WS_POPUP, 300, 0, 100, 60, nullptr,
+                             nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND bar = CreateWindowA("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, 0, 80, 12, host.color,
+                           reinterpret_cast<HMENU>(260), GetModuleHandleA(nullptr), nullptr);
+  CreateWindowA("EDIT", "", WS_CHILD, 0, 20, 80, 16, host.color, reinterpret_cast<HMENU>(261),
+                GetModuleHandleA(nullptr), nullptr);
+  SetScrollRange(bar, SB_CTL, 0, 100, FALSE);
+  host.intensity = 35;
   host.buttons.colorMatchingActive = true;
   RefreshPreview(&host, &state);
   EXPECT_FALSE(Enabled(941));
   EXPECT_FALSE(Enabled(947));
   EXPECT_FALSE(Enabled(354));
   EXPECT_TRUE(Enabled(956));
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 35);
+  EXPECT_FALSE(IsWindowEnabled(bar));
+  EXPECT_EQ(GetDlgItemInt(host.color, 261, nullptr, TRUE), 35u);
+  host.buttons.colorMatchingActive = false;
+  RefreshPreview(&host, &state);
+  EXPECT_TRUE(IsWindowEnabled(bar));
+  DestroyWindow(host.color);
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  uint8_t buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  fclose(f);
+  return bytes;
+}
+
+TEST_F(PreviewDrawTest, ColourMatchingLibraryGetsRedGreenBlueAndTheImageComesBack) {
+  // The stand-in library beside the test program records each call.
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string dir(exe);
+  dir.resize(dir.find_last_of('\\') + 1);
+  host.library = LoadLibraryA((dir + "ICMRT20A.DLL").c_str());
+  ASSERT_NE(host.library, nullptr);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string record = std::string(temp) + "qv_preview_icm.bin";
+  DeleteFileA(record.c_str());
+  SetEnvironmentVariableA("QV_ICM_RECORD", record.c_str());
+  std::memcpy(host.record.iccProfileName, "QVTEST.ICM", 11);
+  host.inputs.colorMatchingActive = true;
+  RefreshPreview(&host, &state);
+  SetEnvironmentVariableA("QV_ICM_RECORD", nullptr);
+  FreeLibrary(host.library);
+  host.library = nullptr;
+
+  const std::vector<uint8_t> r = ReadAll(record);
+  DeleteFileA(record.c_str());
+  ASSERT_EQ(r.size(), size_t{4 + 4 + 4 + 32 + 40 + 4 + kRow * kH});
+  EXPECT_EQ(std::memcmp(r.data(), "ICM2", 4), 0);
+  EXPECT_EQ(r[4] | r[5] << 8 | r[6] << 16 | r[7] << 24, 0x10003);
+  EXPECT_EQ(r[8] | r[9] << 8 | r[10] << 16 | r[11] << 24, 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&r[12]), "QVTEST.ICM");
+  // Pixels as the library saw them: red, green, blue (saturation 0 under
+  // colour matching leaves the colour matrix out).
+  const uint8_t* px = &r[4 + 4 + 4 + 32 + 40 + 4];
+  uint8_t c[3];
+  ColourAt(4, 0, c);
+  const uint8_t* seen = px + (kH - 1) * kRow + 3 * 4;
+  EXPECT_EQ(seen[0], c[2]);
+  EXPECT_EQ(seen[1], c[1]);
+  EXPECT_EQ(seen[2], c[0]);
+  // Swapped back before drawing.
+  EXPECT_EQ(Shown(4, 0), (std::vector<int>{c[0], c[1], c[2]}));
 }
 
 TEST_F(PreviewDrawTest, PreviewThatDoesNotFitItsMemoryIsNotDrawn) {
