@@ -50,8 +50,8 @@ void BuildToneCurveMaps(PreviewChainState* state, PreviewToneSteps* steps,
 void BuildPreviewToneTables(PreviewChainState* state, PreviewToneSteps* steps,
                             const PreviewChainInputs& in) {
   state->curveMapsFlag = state->toneCurveFlag = state->exposureFlag = 0;
-  state->exposureFlag = 1;
-  state->toneCurveFlag = 1;
+  SetExposureFlag(state);
+  SetToneCurveFlag(state);
   BuildToneCurveMaps(state, steps, in, in.currentToneCurve);
   BuildExposureStep(state, steps, in);
   if (in.calibrationFlag) steps->ApplyCalibration(state);
@@ -92,7 +92,7 @@ void BlackWhitePreviewPixels(PreviewChainState* state, PreviewToneSteps* steps,
   state->curveMapsFlag = 0;
   state->toneCurveFlag = 0;
   if (code != 0 || (in.docSource >= 1 && in.optionUnit == kFilmAdapter)) {
-    state->toneCurveFlag = 1;
+    SetToneCurveFlag(state);
     BuildToneCurveMaps(state, steps, in, in.currentToneCurve);
     BuildExposureStep(state, steps, in);
   }

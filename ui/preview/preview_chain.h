@@ -74,6 +74,11 @@ class PreviewToneSteps {
   virtual void RefreshColourSwatch() = 0;
 };
 
+// The tone steps a later build is to run (the scan request and the colour
+// dialog set them too).
+inline void SetExposureFlag(PreviewChainState* state) { state->exposureFlag = 1; }
+inline void SetToneCurveFlag(PreviewChainState* state) { state->toneCurveFlag = 1; }
+
 // Fills toneCurveMaps from the record (identity without one), passes the
 // master map through the post-fit curve for negative film on the film
 // adapter, and sets curveMapsFlag.

@@ -82,11 +82,11 @@ struct WorkingCopy {
 
 void SelectPreviewPalette(PreviewDisplayState* state, HDC dc, const uint8_t* header,
                           int32_t screenBits) {
-  if (state->palette != nullptr) {
-    SelectPalette(dc, state->replacedPalette, FALSE);
-    DeleteObject(state->palette);
-    state->palette = nullptr;
-    state->replacedPalette = nullptr;
+  if (*state->palette != nullptr) {
+    SelectPalette(dc, *state->replacedPalette, FALSE);
+    DeleteObject(*state->palette);
+    *state->palette = nullptr;
+    *state->replacedPalette = nullptr;
   }
   PALETTEENTRY system[256] = {};
   GetSystemPaletteEntries(dc, 0, 256, system);
@@ -105,8 +105,8 @@ void SelectPreviewPalette(PreviewDisplayState* state, HDC dc, const uint8_t* hea
     pe[i] = {entries[i].red, entries[i].green, entries[i].blue, entries[i].flags};
   HPALETTE palette = CreatePalette(lp);
   if (palette == nullptr) return;
-  state->palette = palette;
-  state->replacedPalette = SelectPalette(dc, palette, FALSE);
+  *state->palette = palette;
+  *state->replacedPalette = SelectPalette(dc, palette, FALSE);
   if (screenBits <= 8) SetSystemPaletteUse(dc, SYSPAL_STATIC);
   RealizePalette(dc);
 }
@@ -336,15 +336,15 @@ int MatchPreviewIcm(HDC screen, BITMAPINFOHEADER* header, int32_t width, int32_t
 }
 
 void ReleasePreviewPalette(PreviewDisplayState* state, HWND window) {
-  if (state->palette == nullptr) return;
+  if (*state->palette == nullptr) return;
   HDC dc = GetDC(window);
   if (dc != nullptr) {
-    SelectPalette(dc, state->replacedPalette, FALSE);
+    SelectPalette(dc, *state->replacedPalette, FALSE);
     ReleaseDC(window, dc);
   }
-  DeleteObject(state->palette);
-  state->palette = nullptr;
-  state->replacedPalette = nullptr;
+  DeleteObject(*state->palette);
+  *state->palette = nullptr;
+  *state->replacedPalette = nullptr;
 }
 
 void ReleaseDisplayHeader(PreviewDisplayState* state) {

@@ -19,11 +19,27 @@ namespace qv {
 
 // The ScanUi member group of the preview drawing.
 struct PreviewDisplayState {
+  PreviewDisplayState() = default;
+  PreviewDisplayState(const PreviewDisplayState&) = delete;
+  PreviewDisplayState& operator=(const PreviewDisplayState&) = delete;
+
+  // The preview palette and the one it replaced in the window's device
+  // context live where the preview window keeps them (it releases them when
+  // it closes); until told otherwise, here.
+  void UsePaletteSlots(HPALETTE* preview, HPALETTE* replaced) {
+    palette = preview;
+    replacedPalette = replaced;
+  }
+
   PreviewChainState chain;           // tone tables, maps, flags, invert, matrix
   HGLOBAL displayHeader = nullptr;   // kDisplayHeaderBytes, movable
-  HPALETTE palette = nullptr;        // the preview palette
-  HPALETTE replacedPalette = nullptr;  // what it replaced in the window's DC
   int32_t destWidth = 0, destHeight = 0;  // the fitted destination size
+  HPALETTE* palette = &ownPalette;
+  HPALETTE* replacedPalette = &ownReplacedPalette;
+
+ private:
+  HPALETTE ownPalette = nullptr;
+  HPALETTE ownReplacedPalette = nullptr;
 };
 
 // What the drawing needs from the user-interface object.
