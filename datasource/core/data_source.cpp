@@ -298,14 +298,13 @@ void DataSource::RequestClose() {
 }
 
 void DataSource::ShowMessage(int code) {
-  if (code == kErrSilent) return;
-  ports_.messages.Show(code + kScanErrorMessageBase);
-  // These conditions leave the scanner waiting for a reset.
-  if ((code == kErrPaperJam || code == kErrOptionCover || code == kErrCopying ||
-       code == kErrMaintenanceCover) &&
-      context_.deviceOpen()) {
-    ports_.device.Reset();
+  // The scanning part owns the message routine; without one attached (the
+  // entry's own tests) the code's text is shown as it stands.
+  if (scanSide_) {
+    scanSide_->ShowMessage(code);
+    return;
   }
+  if (code != kErrSilent) ports_.messages.Show(code + kScanErrorMessageBase);
 }
 
 TW_UINT16 DataSource::OnCapability(const TripletParams& p) {

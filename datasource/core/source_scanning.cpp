@@ -8,6 +8,7 @@ namespace qv {
 SourceScanning::SourceScanning(DataSource& source, const SourceScanningPorts& ports)
     : source_(source),
       ports_(ports),
+      state_(ports.state),
       meter_(source.context(), source.capabilities(), *this, ports.meterWindow, ports.strings),
       messages_(source.context(), ports.boxes, meter_),
       session_(source.context(), source.capabilities(), state_, meter_, messages_,

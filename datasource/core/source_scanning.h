@@ -38,6 +38,9 @@ struct SourceScanningPorts {
   MessageBoxes& boxes;
   ColorSetup& color;
   Waiter& waiter;
+  // Kept beside the device session; the device of the data source is
+  // wrapped in a PaperResolutionDevice that writes into it.
+  SessionState& state;
 };
 
 class SourceScanning : public ScanSide, public ScanHost {
@@ -53,6 +56,7 @@ class SourceScanning : public ScanSide, public ScanHost {
                          TW_UINT16* condition) override;
   TW_UINT16 PendingTransfers(TW_UINT16 msg, TW_MEMREF data, TW_UINT16* condition) override;
   void AbandonImage() override;
+  void ShowMessage(int code) override { messages_.ShowMessage(code); }
 
   // ScanHost.
   bool UiShown() override { return source_.uiShown(); }
@@ -75,7 +79,7 @@ class SourceScanning : public ScanSide, public ScanHost {
  private:
   DataSource& source_;
   SourceScanningPorts ports_;
-  SessionState state_;
+  SessionState& state_;
   ProgressMeter meter_;
   MessageRoutine messages_;
   ScanSession session_;

@@ -41,6 +41,8 @@ void ProgressMeter::Show() {
   Update(0);
 }
 
+bool ProgressMeter::Wanted() const { return host_.UiShown() || caps_.indicators.IsTrue(); }
+
 void ProgressMeter::Close() {
   ScanRecord* r = context_.scanRecord();
   if (!r || r->progressWindow == 0) return;
@@ -53,7 +55,7 @@ void ProgressMeter::Close() {
 }
 
 void ProgressMeter::PumpMessages() {
-  if (!host_.UiShown() && !caps_.indicators.IsTrue()) return;
+  if (!Wanted()) return;
   const uint32_t w = window();
   // A nested call (from a message handled by the pump) does not pump again.
   if (w == 0 || pumping_ || cancelled_) return;
@@ -63,7 +65,7 @@ void ProgressMeter::PumpMessages() {
 }
 
 void ProgressMeter::Update(int percent) {
-  if (!host_.UiShown() && !caps_.indicators.IsTrue()) return;
+  if (!Wanted()) return;
   PumpMessages();
   // Cancel inside the pump closes the meter.
   const uint32_t w = window();

@@ -53,6 +53,9 @@ class ProgressMeter {
   void SetMessageRoutine(MessageRoutine* messages) { messages_ = messages; }
 
   void Show();
+  // The meter is wanted while the user interface is shown or CAP_INDICATORS
+  // is TRUE; otherwise a scan runs without one.
+  bool Wanted() const;
   void Close();
   void Update(int percent);
   // Only the pump of Update, between device calls that report no percent.

@@ -20,7 +20,9 @@ class SessionTransferHost : public TransferHost {
   void RecordOutputImageSize(int32_t width, int32_t length) override;
   int WriteDeviceParameters() override;
   AcquireProgressProc ProgressProc() override { return &AcquireProgress; }
-  void ShowProgress() override { meter_.Show(); }
+  void ShowProgress() override {
+    if (meter_.Wanted()) meter_.Show();
+  }
   void CloseProgress() override { meter_.Close(); }
   bool Cancelled() override { return meter_.cancelled(); }
   void ClearCancelled() override { meter_.ClearCancelled(); }

@@ -8,6 +8,7 @@
 #include "driver_folder.h"
 #include "global_memory.h"
 #include "ini_store.h"
+#include "paper_resolution_device.h"
 #include "source_scanning.h"
 #include "transfer_seams.h"
 #include "win32_adapters.h"
@@ -37,6 +38,11 @@ SourceStrings LoadSourceStrings() {
 // half detaches itself from the source before the source goes.
 struct SourceObjects {
   Win32PmDevice device{DriverFile("QVDEVM.DLL")};
+  // The whole source reaches the device module through this wrapper, so
+  // that an open keeps the resolution at which the device reports a fed
+  // sheet's size before the source replaces the resolution list.
+  SessionState session;
+  PaperResolutionDevice sessionDevice{device, session};
   Win32StringTable strings{g_module};
   Win32MessageBoxes boxes{strings};
   Win32IniStore ini{DriverFile("QVSRCE.INI")};
@@ -45,14 +51,14 @@ struct SourceObjects {
   Win32MessageSink messages{g_module};
   Win32GlobalMemory memory;
   StdioFileSystem files;
-  DataSource source{{device, ui, sourceManager, messages, ini, memory}, LoadSourceStrings()};
+  DataSource source{{sessionDevice, ui, sourceManager, messages, ini, memory}, LoadSourceStrings()};
   Win32MainDialog mainDialog{[this] { return source.uiDialog(); }, strings.Text(kStrCaption)};
   Win32DialogNotifier dialog{mainDialog};
   Win32MeterWindow meterWindow{g_module, mainDialog};
   NoColorSetup color;
   SleepWaiter waiter;
-  SourceScanning scanning{source, {device, memory, files, meterWindow, strings, dialog, boxes,
-                                   color, waiter}};
+  SourceScanning scanning{source, {sessionDevice, memory, files, meterWindow, strings, dialog,
+                                   boxes, color, waiter, session}};
   Win32WarmUpNotice warmUp{g_module, strings};
 
   SourceObjects() { meterWindow.SetMeter(&scanning.meter()); }

@@ -5,8 +5,25 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
+
+namespace {
+
+// The exchange log file of this process's scanner, opened with it.
+FILE* g_logFile = nullptr;
+size_t g_logged = 0;
+
+void OpenLogFile() {
+  char path[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableA(kEmulatorLogVariable, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return;
+  g_logFile = std::fopen(path, "wb");
+  if (!g_logFile) std::fprintf(stderr, "emulated scanner: cannot write %s\n", path);
+}
+
+}  // namespace
 
 emu::Emulator* EmulatedScanner() {
   static std::unique_ptr<emu::Emulator> scanner;
@@ -28,8 +45,22 @@ emu::Emulator* EmulatedScanner() {
       return nullptr;
     }
     scanner.reset(new emu::Emulator(config));
+    OpenLogFile();
   }
   return scanner.get();
+}
+
+void WriteToScanner(emu::Emulator& scanner, const void* data, size_t n) {
+  scanner.HostWrite(static_cast<const uint8_t*>(data), n);
+  if (!g_logFile) return;
+  const std::vector<emu::Exchange>& log = scanner.Log();
+  for (; g_logged < log.size(); ++g_logged) {
+    const emu::Exchange& e = log[g_logged];
+    std::fprintf(g_logFile, "%s %u %u\n", e.command.c_str(), unsigned(e.sent.size()),
+                 unsigned(e.reply.size()));
+  }
+  // Flushed at once: the reader is another program, mid-scan.
+  std::fflush(g_logFile);
 }
 
 size_t ReadFromScanner(emu::Emulator& scanner, void* out, size_t n) {

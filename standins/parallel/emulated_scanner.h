@@ -8,10 +8,18 @@
 namespace qv {
 
 constexpr char kEmulatorConfigVariable[] = "QV_EMULATOR_CONFIG";
+// When set, names a file that receives the scanner's exchange log as it
+// grows, one line per host write: the command as the log names it, the
+// bytes sent and the reply bytes ("FS G 2 6"). Tests of another program
+// read it to see what went over the wire.
+constexpr char kEmulatorLogVariable[] = "QV_EMULATOR_LOG";
 
 // The scanner, created on first use; null when the configuration file
 // cannot be read (the reason goes to standard error).
 emu::Emulator* EmulatedScanner();
+
+// Bytes from the host: handed to the scanner and logged.
+void WriteToScanner(emu::Emulator& scanner, const void* data, size_t n);
 
 // Reply bytes for the host: copies up to n, returns how many.
 size_t ReadFromScanner(emu::Emulator& scanner, void* out, size_t n);

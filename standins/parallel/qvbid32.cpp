@@ -17,7 +17,7 @@ uint16_t QV_STDCALL BidiRead(void* buffer, uint32_t length) {
 uint16_t QV_STDCALL BidiWrite(const void* buffer, uint32_t length) {
   qv::emu::Emulator* scanner = qv::EmulatedScanner();
   if (scanner == nullptr || (buffer == nullptr && length != 0)) return 0;
-  scanner->HostWrite(static_cast<const uint8_t*>(buffer), length);
+  qv::WriteToScanner(*scanner, buffer, length);
   return 1;
 }
 

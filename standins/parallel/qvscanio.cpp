@@ -39,7 +39,7 @@ int32_t QV_STDCALL WriteSCAN(int32_t handle, const void* buffer, uint32_t length
   qv::emu::Emulator* scanner = qv::EmulatedScanner();
   if (scanner == nullptr || count == nullptr || (buffer == nullptr && length != 0))
     return kFailure;
-  scanner->HostWrite(static_cast<const uint8_t*>(buffer), length);
+  qv::WriteToScanner(*scanner, buffer, length);
   *count = length;
   return 0;
 }

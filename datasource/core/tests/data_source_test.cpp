@@ -588,6 +588,7 @@ class RecordingScanSide : public ScanSide {
     return TWRC_SUCCESS;
   }
   void AbandonImage() override { calls.push_back("abandon"); }
+  void ShowMessage(int code) override { calls.push_back("message " + std::to_string(code)); }
 };
 
 class ScanSideTest : public DataSourceTest {
@@ -620,6 +621,14 @@ TEST_F(ScanSideTest, TripletsReachTheScanningPartAndEveryEndAbandonsTheImage) {
   want.insert(want.end(), {"pending 1", "abandon", "pending 1793", "abandon", "pending 7",
                            "abandon", "abandon"});
   EXPECT_EQ(want, side.calls);
+}
+
+TEST_F(ScanSideTest, TheSourcesMessagesGoThroughTheScanningPartsRoutine) {
+  device.openSucceeds = false;
+  device.scanError = 37;
+  EXPECT_EQ(TWRC_FAILURE, Open());
+  EXPECT_EQ(std::vector<std::string>{"message 37"}, side.calls);
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(ScanSideTest, AFailedPreparationLeavesTheSourceOpenWithoutTransferReady) {

@@ -383,5 +383,28 @@ TEST(SessionTransferHostTest, PromisedSizeReachesTheDeviceAndNotificationsNeedTh
             (std::vector<std::pair<int, int>>{{1, 0}, {0, 2}}));
 }
 
+TEST(SessionTransferHostTest, TheMeterShowsOnlyWithTheInterfaceOrIndicators) {
+  struct Case {
+    bool uiShown;
+    int indicators;
+    bool shown;
+  } cases[] = {{false, 0, false}, {false, 1, true}, {true, 0, true}, {true, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.uiShown << " " << c.indicators);
+    session_test::ScriptedDevice dev;
+    session_test::SessionRig rig(dev);
+    ASSERT_TRUE(rig.Open());
+    SessionTransferHost host(rig.session, rig.state, rig.meter, rig.messages, rig.host,
+                             rig.dialog);
+    rig.host.uiShown = c.uiShown;
+    rig.caps.indicators.SetCurrent16(static_cast<uint16_t>(c.indicators));
+    host.ShowProgress();
+    EXPECT_EQ(c.shown, rig.record().progressWindow != 0);
+    EXPECT_EQ(c.shown, !rig.meterWindow.log.empty());
+    host.CloseProgress();
+    EXPECT_EQ(0u, rig.record().progressWindow);
+  }
+}
+
 }  // namespace
 }  // namespace qv
