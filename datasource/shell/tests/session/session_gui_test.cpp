@@ -338,6 +338,64 @@ TEST_F(SessionWindows, TheMetersCancelAbortsTheScanOnTheWireAndTheNextImageIsCle
   }
 }
 
+// While the meter pumps messages during a transfer, the application's own
+// windows get none (their handlers could re-enter the source while the
+// device module is acquiring) and a quit the application posted stays
+// queued for its own loop.
+bool g_inTransfer = false;
+int g_appMessages = 0, g_appMessagesInTransfer = 0;
+const UINT kAppMessage = WM_APP + 1;
+
+LRESULT CALLBACK AppWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kAppMessage) {
+    ++g_appMessages;
+    if (g_inTransfer) ++g_appMessagesInTransfer;
+    return 0;
+  }
+  return DefWindowProcA(w, msg, wParam, lParam);
+}
+
+TEST_F(SessionWindows, TheMeterLeavesTheApplicationsMessagesAndItsQuitQueued) {
+  if (RunInOwnProcess()) return;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = AppWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "SessionGuiTestApp";
+  ASSERT_NE(0, RegisterClassA(&wc));
+  HWND app = CreateWindowA(wc.lpszClassName, "application", WS_POPUP, 0, 0, 10, 10, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(nullptr, app);
+  Configure(TWPT_RGB, 300, 4.0, TWSX_MEMORY, /*indicators=*/true);
+  SetFrame(4.0, 1.0);
+  ASSERT_EQ(MSG_XFERREADY, EnableWithoutUi());
+  PostMessageA(app, kAppMessage, 0, 0);
+  PostQuitMessage(7);
+  g_inTransfer = true;
+  Image got;
+  const bool ok = MemoryImage(ImageInfo(), 0x10000, &got);
+  g_inTransfer = false;
+  ASSERT_TRUE(ok);
+  ExpectSameImage(PatternImage(TWPT_RGB, 1200, 300), got, "under the meter");
+  EXPECT_EQ(1, g_watch.meters);
+  EXPECT_FALSE(IsWindow(g_watch.meter));
+  EXPECT_EQ(0, g_appMessagesInTransfer) << "the application's window was handled mid-scan";
+  bool quit = false;
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      quit = true;
+      EXPECT_EQ(7u, m.wParam);
+    } else {
+      DispatchMessageA(&m);
+    }
+  }
+  EXPECT_TRUE(quit) << "the application's quit was lost";
+  EXPECT_EQ(1, g_appMessages);
+  EXPECT_EQ(0, EndTransfer());
+  Disable();
+  DestroyWindow(app);
+}
+
 // --- The lamp's warm-up notice.
 
 class WarmingScanner : public SessionWindows {
