@@ -206,7 +206,15 @@ class SessionWindows : public ScanFixture {
     g_after = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterHook, nullptr, GetCurrentThreadId());
     ASSERT_NE(nullptr, g_before);
     ASSERT_NE(nullptr, g_after);
-    ScanFixture::SetUp();
+    if (openInSetUp) {
+      ScanFixture::SetUp();
+      return;
+    }
+    UseEmulatorConfig(emulatorConfig);
+    ASSERT_TRUE(InstallDriverFolder(DeviceModule::kReal));
+    ASSERT_TRUE(dsm.ok());
+    HWND none = nullptr;
+    ASSERT_EQ(TWRC_SUCCESS, dsm(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &none));
   }
   void TearDown() override {
     if (!InScenarioProcess()) return;
@@ -214,6 +222,9 @@ class SessionWindows : public ScanFixture {
     UnhookWindowsHookEx(g_after);
     UnhookWindowsHookEx(g_before);
   }
+
+  // False for scenarios that open the source themselves.
+  bool openInSetUp = true;
 
   void SetFrame(double right, double bottom) {
     TW_IMAGELAYOUT layout{};
@@ -446,6 +457,25 @@ TEST_F(FailingBlock, AFailedBlockFailsTheNativeTransferWithItsMessageAndTheNextS
   g_watch.boxes.clear();
   ExpectCleanImage();
   EXPECT_TRUE(g_watch.boxes.empty());
+}
+
+// --- A scanner busy printing.
+
+class PrintingScanner : public SessionWindows {
+ protected:
+  PrintingScanner() {
+    emulatorConfig = "printing=1\n";
+    openInSetUp = false;
+  }
+};
+
+TEST_F(PrintingScanner, TheOpenFailsWithThePrintingMessageAndNothingElse) {
+  if (RunInOwnProcess()) return;
+  EXPECT_EQ(TWRC_FAILURE, OpenSource());
+  source.Id = 0;  // not open: nothing to close
+  EXPECT_EQ(std::vector<std::string>{"Cannot use the scanner while printing is in progress.\n"
+                                     "Please wait until printing is completed, and try again."},
+            g_watch.boxes);
 }
 
 // --- An application's unusable data for the image triplets.
