@@ -8,6 +8,7 @@ namespace qv {
 namespace {
 
 constexpr double kWheelRadius = 62.0;
+constexpr double kPi = 3.14159265358979323846;
 
 int32_t Lowered(int32_t v) { return v > 255 ? 255 : v; }
 
@@ -42,7 +43,7 @@ WheelColour WheelColourAt(int32_t x, int32_t y) {
   if (x == 0)
     theta = y == 0 ? 0.0 : (y > 0 ? 90.0 : -90.0);
   else
-    theta = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / M_PI;
+    theta = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / kPi;
   double a = theta - 0.005;
   if (theta <= 0.0) a += 360.0;
   int sector = theta == 0.0 ? 0 : static_cast<int>(a / 60.0);
