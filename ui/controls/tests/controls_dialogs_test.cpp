@@ -1,0 +1,350 @@
+// The Image Controls, Color Adjustment and Tone Correction dialogs created
+// for real from their templates and driven with window messages, over a fake
+// host that records what the dialogs ask of the rest of the interface.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win32_controls.h"
+
+namespace qv {
+namespace {
+
+class FakeHost : public ControlsHost {
+ public:
+  FakeHost() {
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 256; ++i) tables[c * 256 + i] = static_cast<uint8_t>(i);
+    ToneCurveRecord none;
+    current = none;
+  }
+  HINSTANCE Instance() override { return GetModuleHandle(nullptr); }
+  HWND MainDialog() override { return nullptr; }
+  HWND PreviewWindow() override { return nullptr; }
+  void SetActiveModeless(HWND d) override { active = d; }
+  int32_t CommandLevel() override { return level; }
+  int32_t OptionUnit() override { return 2; }
+  int32_t DocSource() override { return 0; }
+  int32_t BuiltInCalibrationCount() override { return 6; }
+  int32_t ImageBitsPerPixel() override { return bits; }
+  int32_t ImageBwOption() override { return 2; }
+  bool ColorMatchingActive() override { return false; }
+  const uint8_t* LockPreview(size_t* size) override {
+    if (preview.empty()) return nullptr;
+    *size = preview.size();
+    return preview.data();
+  }
+  void UnlockPreview() override {}
+  UiRect Selection() override { return UiRect(); }
+  int32_t* DialogPositions() override { return positions; }
+  std::string WindowsFolder() override { return "C:\\windows"; }
+  std::string CalibrationFolder() override { return "\\TWAIN\\CALIBRAT"; }
+  void PlacePreviewWindow() override { ++placed; }
+  void RefreshPreview() override { ++refreshed; }
+  void RefreshPreviewAfterVariation() override { ++varied; }
+  void RenderPreview() override { ++rendered; }
+  void ClearPreview() override { ++cleared; }
+  void SetEyedropperCursor(bool) override {}
+  void DrawOwnerButton(HWND, const DRAWITEMSTRUCT*) override {}
+  void DrawColourSwatch(HWND, int id, COLORREF c) override {
+    swatchId = id;
+    swatch = c;
+  }
+  const uint8_t* WorkingToneTables() override { return tables; }
+  uint8_t* ToneCurveMaps() override { return maps; }
+  void BuildToneCurveMaps(const ToneCurveRecord&) override {}
+  ToneCurveRecord* CurrentToneCurve() override { return &current; }
+  int32_t ToneCurveIndex() override { return toneIndex; }
+  void SetToneCurveIndex(int32_t i) override { toneIndex = i; }
+  void CommitToneCurves(const std::vector<ToneCurveRecord>& list, int32_t index) override {
+    committed = list;
+    committedIndex = index;
+    ++commits;
+  }
+
+  int32_t level = 3, bits = 24;
+  std::vector<uint8_t> preview;
+  int32_t positions[14] = {};
+  int placed = 0, refreshed = 0, varied = 0, rendered = 0, cleared = 0, commits = 0;
+  int swatchId = 0;
+  COLORREF swatch = 0;
+  HWND active = nullptr;
+  uint8_t tables[3 * 256];
+  uint8_t maps[4 * 256] = {};
+  ToneCurveRecord current;
+  int32_t toneIndex = 0;
+  std::vector<ToneCurveRecord> committed;
+  int32_t committedIndex = -1;
+};
+
+std::string Text(HWND d, int id) {
+  char buf[64] = {};
+  GetDlgItemTextA(d, id, buf, sizeof buf);
+  return buf;
+}
+
+// Types into an edit and leaves it, as the dialog sees it.
+void Type(HWND d, int id, const char* text) {
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, EN_SETFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+  SetDlgItemTextA(d, id, text);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+}
+
+void Scroll(HWND d, int id, int code) {
+  SendMessageA(d, WM_HSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+}
+
+struct Fixture : ::testing::Test {
+  void SetUp() override {
+    s.host = &host;
+    ResetImageControls(s, host.tables, host.maps);
+  }
+  FakeHost host;
+  ControlsState s;
+};
+
+using ToolsDialog = Fixture;
+
+TEST_F(ToolsDialog, ShowsTheTableAndCouplesExposureWithHighlight) {
+  HWND d = OpenToolsDialog(s, nullptr);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(host.active, d);
+  EXPECT_EQ(Text(d, 221), "245");
+  int lo = 0, hi = 0;
+  GetScrollRange(GetDlgItem(d, 200), SB_CTL, &lo, &hi);
+  EXPECT_EQ(lo, -10);
+  EXPECT_EQ(hi, 20);
+  // A colour type at level 3: threshold off, the rest on.
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 251)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 211)));
+
+  Type(d, 201, "15");
+  EXPECT_EQ(s.sliders.e[0].current, 15);
+  EXPECT_EQ(s.sliders.e[2].current, 87);  // 255 x 2^(-1.55772) = 86.6
+  EXPECT_EQ(Text(d, 221), "87");
+  EXPECT_EQ(GetScrollPos(GetDlgItem(d, 220), SB_CTL), 87);
+  EXPECT_EQ(host.varied, 1);
+
+  Type(d, 221, "600");  // limited to 490, exposure follows to -1.0
+  EXPECT_EQ(Text(d, 221), "490");
+  EXPECT_EQ(s.sliders.e[0].current, -10);
+  EXPECT_EQ(Text(d, 201), "-10");
+
+  Type(d, 211, "abc");  // 0 lies outside 50..500: the value in force is shown
+  EXPECT_EQ(Text(d, 211), "100");
+  EXPECT_EQ(s.sliders.e[1].current, 100);
+  EXPECT_EQ(host.varied, 2);
+
+  Scroll(d, 210, SB_LINEDOWN);
+  EXPECT_EQ(s.sliders.e[1].current, 117);
+  EXPECT_EQ(Text(d, 211), "117");
+  Scroll(d, 210, SB_ENDSCROLL);
+  EXPECT_EQ(host.placed, 1);
+  EXPECT_EQ(host.varied, 3);
+
+  // Cancel puts the opening values back and closes; the position is kept.
+  SetWindowPos(d, nullptr, 100, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(IsWindow(d));
+  EXPECT_EQ(s.tools, nullptr);
+  EXPECT_EQ(s.sliders.e[0].current, 0);
+  EXPECT_EQ(s.sliders.e[1].current, 100);
+  EXPECT_EQ(s.sliders.e[2].current, 245);
+  EXPECT_EQ(host.active, nullptr);
+  EXPECT_EQ(host.positions[8], 100);
+  EXPECT_EQ(host.positions[9], 120);
+}
+
+TEST_F(ToolsDialog, OkKeepsValuesAndLevelOneLimitsTheSliders) {
+  host.level = 1;
+  ResetImageControls(s, host.tables, host.maps);
+  HWND d = OpenToolsDialog(s, nullptr);
+  ASSERT_NE(d, nullptr);
+  int lo = 0, hi = 0;
+  GetScrollRange(GetDlgItem(d, 200), SB_CTL, &lo, &hi);
+  EXPECT_EQ(lo, -3);
+  EXPECT_EQ(hi, 3);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 211)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 221)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 436)));
+  Type(d, 201, "9");
+  EXPECT_EQ(s.sliders.e[0].current, 3);
+  SendMessageA(d, WM_CLOSE, 0, 0);  // acts as OK
+  EXPECT_FALSE(IsWindow(d));
+  EXPECT_EQ(s.sliders.e[0].current, 3);
+}
+
+// A 4 x 3 preview, every pixel blue 40, green 128, red 255.
+std::vector<uint8_t> Preview() {
+  const int w = 4, h = 3, stride = 12;
+  std::vector<uint8_t> d(40 + stride * h, 0);
+  d[0] = 40;
+  d[4] = w;
+  d[8] = h;
+  d[12] = 1;
+  d[14] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &d[40 + y * stride + 3 * x];
+      p[0] = 40;
+      p[1] = 128;
+      p[2] = 255;
+    }
+  return d;
+}
+
+using ColorDialog = Fixture;
+
+TEST_F(ColorDialog, TypedValuesAndTheGreyBalancePick) {
+  host.preview = Preview();
+  for (int i = 0; i < 256; ++i) host.tables[i] = static_cast<uint8_t>(255 - i);  // red inverted
+  HWND d = OpenColorDialog(s, nullptr);
+  ASSERT_NE(d, nullptr);
+  Type(d, 261, "150");
+  EXPECT_EQ(s.sliders.e[5].current, 100);
+  EXPECT_EQ(Text(d, 261), "100");
+  Type(d, 271, "xyz");  // the value in force comes back
+  EXPECT_EQ(Text(d, 271), "0");
+  Type(d, 271, "-40");
+  EXPECT_EQ(s.sliders.e[6].current, -40);
+  EXPECT_EQ(GetScrollPos(GetDlgItem(d, 270), SB_CTL), -40);
+
+  SendMessageA(d, WM_COMMAND, IDC_COLOR_GREY_PICK, 0);
+  EXPECT_EQ(s.eyedropperActive, kPickGreyBalance);
+  PickColour(s, 1, 1);
+  EXPECT_EQ(s.colour.greyBalanceColour, 40 * 65536 + 128 * 256 + 255);
+  EXPECT_NEAR(s.colour.greyBalance[0], std::log2(255.0 / 128), 1e-3);
+  EXPECT_NEAR(s.colour.greyBalance[2], std::log2(40.0 / 128), 1e-3);
+  EXPECT_EQ(host.rendered, 1);
+  EXPECT_EQ(host.swatchId, 433);
+  EXPECT_EQ(host.swatch, RGB(0, 128, 40));  // red through the inverted table
+
+  // Cancel restores the grey balance and the sliders.
+  SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(IsWindow(d));
+  EXPECT_EQ(s.colour.greyBalance[0], 0.0f);
+  EXPECT_EQ(s.sliders.e[6].current, 0);
+  EXPECT_EQ(s.eyedropperActive, 0);
+  EXPECT_GE(host.cleared, 1);
+}
+
+TEST_F(ColorDialog, HighlightPickFromTheToolsDialogKeepsTheGamma) {
+  // Green 200 everywhere.
+  host.preview = Preview();
+  for (size_t i = 40; i < host.preview.size(); i += 3) host.preview[i + 1] = 200;
+  HWND d = OpenToolsDialog(s, nullptr);
+  ASSERT_NE(d, nullptr);
+  s.sliders.e[1].current = 57;
+  SendMessageA(d, WM_COMMAND, IDC_TOOLS_HIGHLIGHT_PICK, 0);
+  EXPECT_EQ(s.eyedropperActive, kPickHighlight);
+  PickColour(s, 2, 1);
+  EXPECT_EQ(s.sliders.e[2].current, 200);
+  EXPECT_EQ(s.sliders.e[0].current, 2);  // exposure 0.293
+  EXPECT_EQ(s.sliders.e[1].current, 57);
+  EXPECT_EQ(Text(d, 221), "200");
+  EXPECT_EQ(host.refreshed, 1);
+  SendMessageA(d, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(s.eyedropperActive, 0);
+}
+
+TEST_F(ColorDialog, AutoExposureFillsTheOpenToolsDialog) {
+  HWND d = OpenToolsDialog(s, nullptr);
+  ASSERT_NE(d, nullptr);
+  AutoExposure(s, d, false);  // no preview image: nothing happens
+  EXPECT_EQ(s.postFit, 0);
+  EXPECT_EQ(Text(d, 221), "245");
+  host.preview = Preview();
+  AutoExposure(s, d, false);
+  EXPECT_EQ(s.postFit, 1);
+  EXPECT_EQ(Text(d, 221), std::to_string(s.sliders.e[2].current));
+  EXPECT_EQ(Text(d, 211), std::to_string(s.sliders.e[1].current));
+  EXPECT_EQ(GetScrollPos(GetDlgItem(d, 230), SB_CTL), s.sliders.e[3].current);
+  EXPECT_EQ(s.sliders.e[2].previous, s.sliders.e[2].current);
+  EXPECT_EQ(host.refreshed, 0);  // no preview window to refresh
+  SendMessageA(d, WM_COMMAND, IDOK, 0);
+}
+
+using ToneDialog = Fixture;
+
+TEST_F(ToneDialog, TypedOutputsMarkTheCurveUserDefined) {
+  HWND d = OpenToneDialog(s, nullptr, BuiltInToneCurves());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Text(d, 530), "Linear");
+  EXPECT_EQ(Text(d, 444), "8");
+  EXPECT_EQ(Text(d, 448), "245");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 500)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 510)));
+  EXPECT_EQ(IsDlgButtonChecked(d, 443), BST_CHECKED);
+
+  Type(d, 448, "300");
+  EXPECT_EQ(ToneOutput(host.current, 3, 4), 255);
+  EXPECT_EQ(Text(d, 448), "255");
+  EXPECT_EQ(Text(d, 530), "User Defined");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 500)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 510)));
+  EXPECT_EQ(host.maps[3 * 256 + 245], 255);  // the master map follows
+
+  Type(d, 446, "abc");
+  EXPECT_EQ(Text(d, 446), "0");
+  EXPECT_EQ(ToneOutput(host.current, 3, 2), 128);
+
+  SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(IsWindow(d));
+  EXPECT_EQ(host.commits, 0);
+  EXPECT_EQ(ToneOutput(host.current, 3, 4), 245);  // the backup is back
+}
+
+TEST_F(ToneDialog, GreyTypesOfferOnlyTheMaster) {
+  host.bits = 8;
+  HWND d = OpenToneDialog(s, nullptr, BuiltInToneCurves());
+  ASSERT_NE(d, nullptr);
+  for (int id = 440; id <= 442; ++id) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, id))) << id;
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 443)));
+  SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(ToneDialog, SaveUnderANewNameThenOkCommits) {
+  HWND d = OpenToneDialog(s, nullptr, BuiltInToneCurves());
+  ASSERT_NE(d, nullptr);
+  // With only the end points taking part, moving the shadow point refits the
+  // middle ones along the line through (8, 40) and (245, 245).
+  for (int id = 613; id <= 615; ++id)
+    if (IsDlgButtonChecked(d, id) == BST_CHECKED) SendMessageA(d, WM_COMMAND, id, 0);
+  EXPECT_EQ(ToneMask(host.current, 3) & 14, 0);
+  Type(d, 444, "40");
+  EXPECT_EQ(ToneOutput(host.current, 3, 2), 144);
+  SetDlgItemTextA(d, 530, "Mine");
+  SendMessageA(d, WM_COMMAND, IDC_TONE_SAVE, 0);
+  EXPECT_EQ(s.toneEditor.entries.size(), 7u);
+  EXPECT_EQ(s.toneEditor.selected, 6);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 510)));
+  SendMessageA(d, WM_COMMAND, IDOK, 0);
+  EXPECT_FALSE(IsWindow(d));
+  ASSERT_EQ(host.commits, 1);
+  ASSERT_EQ(host.committed.size(), 7u);
+  EXPECT_STREQ(host.committed[6].name, "Mine");
+  EXPECT_EQ(ToneOutput(host.committed[6], 3, 0), 40);
+  EXPECT_EQ(host.committedIndex, 6);
+  EXPECT_EQ(host.toneIndex, 6);
+}
+
+TEST_F(ToneDialog, CancelAfterSavingDropsTheNewCurve) {
+  HWND d = OpenToneDialog(s, nullptr, BuiltInToneCurves());
+  ASSERT_NE(d, nullptr);
+  Type(d, 446, "150");
+  SetDlgItemTextA(d, 530, "Brighter");
+  SendMessageA(d, WM_COMMAND, IDC_TONE_SAVE, 0);
+  EXPECT_EQ(s.toneEditor.entries.size(), 7u);
+  SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(host.commits, 0);
+  EXPECT_EQ(ToneOutput(host.current, 3, 2), 128);
+  EXPECT_TRUE(s.toneEditor.entries.empty());
+}
+
+}  // namespace
+}  // namespace qv
