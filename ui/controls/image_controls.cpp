@@ -14,7 +14,7 @@ struct SliderSpec {
 
 // Control id, range, steps and default of every entry; ranges only bound
 // scrolling and typed values.
-constexpr SliderSpec kSpecs[kSliderCount] = {
+constexpr SliderSpec kSpecs[kImageSliderCount] = {
     {200, -10, 20, 1, 2, 0},    {210, 50, 500, 17, 34, 100}, {220, 61, 490, 15, 30, 245},
     {230, 0, 60, 1, 2, 8},      {250, 0, 255, 1, 5, 110},    {260, 0, 100, 5, 25, 0},
     {270, -100, 100, 5, 25, 0}, {600, 5, 25, 1, 0, 100},     {414, -100, 100, 1, 0, 0},
@@ -30,7 +30,7 @@ double Log2Of(double x) { return 3.3219281 * std::log10(x); }
 }  // namespace
 
 void InitSliderTable(SliderTable* t, int32_t level) {
-  for (int i = 0; i < kSliderCount; ++i) {
+  for (int i = 0; i < kImageSliderCount; ++i) {
     SliderEntry& e = t->e[i];
     const SliderSpec& s = kSpecs[i];
     e = SliderEntry();
@@ -55,7 +55,7 @@ void InitSliderTable(SliderTable* t, int32_t level) {
 
 int SliderForControl(const SliderTable& t, int32_t id) {
   if (id == 0) return -1;
-  for (int i = 0; i < kSliderCount; ++i)
+  for (int i = 0; i < kImageSliderCount; ++i)
     if (t.e[i].controlId == id) return i;
   return -1;
 }

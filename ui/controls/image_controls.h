@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image_settings.h"  // kImageSliderCount
+
 namespace qv {
 
 // One slider of the table. The window handle of its scroll bar is kept by the
@@ -24,8 +26,6 @@ struct SliderEntry {
   int32_t enabled = 0;
 };
 
-constexpr int kSliderCount = 14;
-
 enum SliderIndex : int {
   kSliderExposure = 0,  // exposure x 10
   kSliderGamma = 1,     // gamma x 100
@@ -40,7 +40,7 @@ enum SliderIndex : int {
 };
 
 struct SliderTable {
-  SliderEntry e[kSliderCount];
+  SliderEntry e[kImageSliderCount];
 };
 
 // The table as it stands at the start, for a scanner of the given command

@@ -333,7 +333,7 @@ void ScrollSlider(HWND dialog, int code, int thumb, int32_t* value, HWND bar, in
 
 bool OnSliderScroll(ControlsState& s, HWND dialog, int code, int thumb, HWND bar) {
   if (!bar) return false;
-  for (int k = 0; k < kSliderCount; ++k) {
+  for (int k = 0; k < kImageSliderCount; ++k) {
     SliderEntry& e = s.sliders.e[k];
     if (Bar(e) != bar) continue;
     ScrollSlider(dialog, code, thumb, &e.current, bar, e.minimum, e.maximum, e.lineStep,

@@ -9,7 +9,7 @@ TEST(SliderTable, RangesAndEnabledByCommandLevel) {
   struct Case {
     int level;
     int expMin, expMax;
-    int enabled[kSliderCount];
+    int enabled[kImageSliderCount];
   };
   const Case cases[] = {
       {1, -3, 3, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -22,16 +22,16 @@ TEST(SliderTable, RangesAndEnabledByCommandLevel) {
     InitSliderTable(&t, c.level);
     EXPECT_EQ(t.e[0].minimum, c.expMin) << c.level;
     EXPECT_EQ(t.e[0].maximum, c.expMax) << c.level;
-    for (int i = 0; i < kSliderCount; ++i) EXPECT_EQ(t.e[i].enabled, c.enabled[i]) << c.level << " entry " << i;
+    for (int i = 0; i < kImageSliderCount; ++i) EXPECT_EQ(t.e[i].enabled, c.enabled[i]) << c.level << " entry " << i;
   }
 }
 
 TEST(SliderTable, StartValuesIdsAndSteps) {
   SliderTable t;
   InitSliderTable(&t, 3);
-  const int ids[kSliderCount] = {200, 210, 220, 230, 250, 260, 270, 600, 414, 414, 0, 0, 240, 0};
-  const int resets[kSliderCount] = {0, 100, 245, 8, 110, 0, 0, 100, 0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < kSliderCount; ++i) {
+  const int ids[kImageSliderCount] = {200, 210, 220, 230, 250, 260, 270, 600, 414, 414, 0, 0, 240, 0};
+  const int resets[kImageSliderCount] = {0, 100, 245, 8, 110, 0, 0, 100, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < kImageSliderCount; ++i) {
     EXPECT_EQ(t.e[i].controlId, ids[i]) << i;
     EXPECT_EQ(t.e[i].current, resets[i]) << i;
     EXPECT_EQ(t.e[i].previous, resets[i]) << i;
