@@ -119,8 +119,9 @@ struct Watch {
   int statusPollsAtDestroy = -1;
   int startsAtDestroy = -1;
   // Message boxes, by the texts of their static controls; each is
-  // answered with OK.
+  // answered with OK. The exchange log's length when the last one showed.
   std::vector<std::string> boxes;
+  size_t logAtBox = 0;
 };
 
 Watch g_watch;
@@ -181,6 +182,7 @@ LRESULT CALLBACK AfterHook(int code, WPARAM wParam, LPARAM lParam) {
       w.statusPollsAtShow = Count(ExchangeLog(), "FS F");
     } else {
       w.boxes.push_back(StaticTexts(dlg));
+      w.logAtBox = ExchangeLog().size();
       PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
   }
@@ -457,6 +459,30 @@ TEST_F(FailingBlock, AFailedBlockFailsTheNativeTransferWithItsMessageAndTheNextS
   g_watch.boxes.clear();
   ExpectCleanImage();
   EXPECT_TRUE(g_watch.boxes.empty());
+}
+
+// --- An option unit's status through the message routine.
+
+class OpenFeederCover : public SessionWindows {
+ protected:
+  OpenFeederCover() { emulatorConfig = "optionUnit=feeder\nfeederSheets=1\nfeederCoverOpen=1\n"; }
+};
+
+TEST_F(OpenFeederCover, TheCoverMessageIsShownAndTheScannerResetAfterIt) {
+  if (RunInOwnProcess()) return;
+  Configure(TWPT_GRAY, 100, 1.25, TWSX_MEMORY);
+  ASSERT_TRUE(SetOne(CAP_FEEDERENABLED, TWTY_BOOL, 1));
+  TW_USERINTERFACE ui{FALSE, FALSE, nullptr};
+  EXPECT_EQ(TWRC_FAILURE, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui));
+  EXPECT_EQ(TWCC_OPERATIONERROR, Status());
+  EXPECT_EQ(std::vector<std::string>{"Option cover is open"}, g_watch.boxes);
+  // The cover leaves the scanner waiting for a reset, which follows the box.
+  const std::vector<std::string> log = ExchangeLog();
+  EXPECT_EQ(1, Count(log, "ESC @", g_watch.logAtBox));
+  EXPECT_EQ(0, Count(log, "FS G"));
+  EXPECT_EQ(MSG_NULL, NextSourceMessage()) << "no transfer announced";
+  // Still open in state 4: it closes.
+  EXPECT_EQ(TWRC_SUCCESS, CloseSource());
 }
 
 // --- A scanner busy printing.
