@@ -336,10 +336,8 @@ void NameBox(ControlsState& s, HWND d, int code) {
   }
 }
 
-int HitToneHandle(ControlsState& s, HWND d) {
-  POINT pt;
-  GetCursorPos(&pt);
-  ScreenToClient(d, &pt);
+// The point under pt (dialog client coordinates), or -1.
+int HitToneHandle(ControlsState& s, HWND d, POINT pt) {
   const RECT g = GraphRect(d);
   return HitTonePoint(Working(s), g.right - g.left, g.bottom - g.top, pt.x - g.left, pt.y - g.top);
 }
@@ -401,7 +399,10 @@ INT_PTR CALLBACK ToneDialogProc(HWND d, UINT m, WPARAM w, LPARAM l) {
       return TRUE;
     }
     case WM_SETCURSOR: {
-      const bool over = HitToneHandle(*s, d) >= 0;
+      POINT pt;
+      GetCursorPos(&pt);
+      ScreenToClient(d, &pt);
+      const bool over = HitToneHandle(*s, d, pt) >= 0;
       SetCursor(LoadCursor(nullptr, over ? IDC_CROSS : IDC_ARROW));
       SetWindowLongPtr(d, DWLP_MSGRESULT, 1);
       return TRUE;
@@ -416,7 +417,8 @@ INT_PTR CALLBACK ToneDialogProc(HWND d, UINT m, WPARAM w, LPARAM l) {
       return TRUE;
     }
     case WM_LBUTTONDOWN: {
-      s->toneDragPoint = HitToneHandle(*s, d);
+      const POINT pt = {static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+      s->toneDragPoint = HitToneHandle(*s, d, pt);
       if (s->toneDragPoint >= 0) {
         SetCapture(d);
         RECT g = GraphRect(d);

@@ -110,6 +110,112 @@ struct Fixture : ::testing::Test {
 
 using ToolsDialog = Fixture;
 
+// A main dialog stand-in with the three tool buttons.
+struct MainButtons {
+  MainButtons() {
+    window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                             GetModuleHandle(nullptr), nullptr);
+    for (int id : {941, 944, 947})
+      CreateWindowExA(0, "BUTTON", "", WS_CHILD, 0, 0, 10, 10, window,
+                      reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), GetModuleHandle(nullptr),
+                      nullptr);
+  }
+  ~MainButtons() { DestroyWindow(window); }
+  HWND window;
+};
+
+struct MainHost : FakeHost {
+  HWND MainDialog() override { return main; }
+  HWND main = nullptr;
+};
+
+TEST(ToolDialogs, ClosedWhenTheirMainButtonIsDisabled) {
+  MainHost host;
+  MainButtons buttons;
+  host.main = buttons.window;
+  ControlsState s;
+  s.host = &host;
+  ResetImageControls(s, host.tables, host.maps);
+  HWND tools = OpenToolsDialog(s, nullptr);
+  HWND color = OpenColorDialog(s, nullptr);
+  HWND tone = OpenToneDialog(s, nullptr, BuiltInToneCurves());
+  ASSERT_TRUE(tools && color && tone);
+  EXPECT_EQ(OpenToolsDialog(s, nullptr), tools);  // at most one of each
+  CloseDisabledToolDialogs(s);
+  EXPECT_TRUE(IsWindow(tools) && IsWindow(color) && IsWindow(tone));
+  EnableWindow(GetDlgItem(buttons.window, 944), FALSE);
+  CloseDisabledToolDialogs(s);
+  EXPECT_FALSE(IsWindow(tone));
+  EXPECT_EQ(s.tone, nullptr);
+  EXPECT_TRUE(IsWindow(tools) && IsWindow(color));
+  EnableWindow(GetDlgItem(buttons.window, 941), FALSE);
+  EnableWindow(GetDlgItem(buttons.window, 947), FALSE);
+  CloseDisabledToolDialogs(s);
+  EXPECT_FALSE(IsWindow(tools) || IsWindow(color));
+  EXPECT_EQ(s.tools, nullptr);
+  EXPECT_EQ(s.color, nullptr);
+}
+
+// A calibration folder below a temporary "Windows folder".
+struct CalibrationHost : FakeHost {
+  CalibrationHost() {
+    char tmp[MAX_PATH];
+    GetTempPathA(sizeof tmp, tmp);
+    windows = std::string(tmp) + "qvcal" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(windows.c_str(), nullptr);
+    CreateDirectoryA((windows + "\\TWAIN").c_str(), nullptr);
+    CreateDirectoryA((windows + "\\TWAIN\\CALIBRAT").c_str(), nullptr);
+  }
+  ~CalibrationHost() override {
+    for (const std::string& f : written) DeleteFileA(f.c_str());
+    RemoveDirectoryA((windows + "\\TWAIN\\CALIBRAT").c_str());
+    RemoveDirectoryA((windows + "\\TWAIN").c_str());
+    RemoveDirectoryA(windows.c_str());
+  }
+  std::string WindowsFolder() override { return windows; }
+  void Write(const char* file, const char* displayName, uint8_t blueMiddle) {
+    std::vector<uint8_t> bytes(49 + 3 * 256, 0);
+    std::memcpy(&bytes[16], displayName, std::strlen(displayName));
+    bytes[49 + 2 * 256 + 128] = blueMiddle;
+    const std::string path = windows + "\\TWAIN\\CALIBRAT\\" + file;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD done = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    CloseHandle(h);
+    written.push_back(path);
+  }
+  std::string windows;
+  std::vector<std::string> written;
+};
+
+TEST(CalibrationFiles, ListedBesideTheBuiltInsAndTheScreenLevelRead) {
+  CalibrationHost host;
+  ControlsState s;
+  s.host = &host;
+  host.Write("screen.cal", "My Screen", 150);
+  host.Write("PLOTTER.cal", "Plotter", 0);
+  BuildCalibrationTable(s);
+  ASSERT_EQ(s.calibrations.size(), 8u);
+  EXPECT_STREQ(s.calibrations[1].displayName, "Screen");
+  bool lower = false, plotter = false;
+  for (size_t i = 6; i < s.calibrations.size(); ++i) {
+    lower |= std::strcmp(s.calibrations[i].baseName, "screen") == 0 &&
+             std::strcmp(s.calibrations[i].displayName, "My Screen") == 0;
+    plotter |= std::strcmp(s.calibrations[i].displayName, "Plotter") == 0;
+  }
+  EXPECT_TRUE(lower);
+  EXPECT_TRUE(plotter);
+  // The built-in "Screen" reads SCREEN.cal, which this file system finds as
+  // screen.cal: level 150, screen gamma 1.3.
+  EXPECT_EQ(ReadCalibrationLevel(s, "Screen"), 0);
+  EXPECT_EQ(s.screenCalibrationLevel, 150);
+  EXPECT_EQ(ReadCalibrationLevel(s, "Plotter"), 0);
+  EXPECT_EQ(s.screenCalibrationLevel, 0);
+  host.level = 1;  // below level 2 only the built-ins, by display name
+  BuildCalibrationTable(s);
+  EXPECT_EQ(s.calibrations.size(), 6u);
+}
+
 TEST_F(ToolsDialog, ShowsTheTableAndCouplesExposureWithHighlight) {
   HWND d = OpenToolsDialog(s, nullptr);
   ASSERT_NE(d, nullptr);
@@ -269,7 +375,143 @@ TEST_F(ColorDialog, AutoExposureFillsTheOpenToolsDialog) {
   SendMessageA(d, WM_COMMAND, IDOK, 0);
 }
 
+// Answers the next message box with `answer` from a CBT hook, keeping its
+// text.
+struct MessageBoxAnswer {
+  explicit MessageBoxAnswer(int answer) {
+    current = this;
+    this->answer = answer;
+    hook = SetWindowsHookExA(WH_CBT, Proc, nullptr, GetCurrentThreadId());
+  }
+  ~MessageBoxAnswer() {
+    UnhookWindowsHookEx(hook);
+    current = nullptr;
+  }
+  static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l) {
+    if (code == HCBT_ACTIVATE && current) {
+      HWND box = reinterpret_cast<HWND>(w);
+      char cls[16] = {};
+      GetClassNameA(box, cls, sizeof cls);
+      // A message box has the button of its answer; the dialogs under test
+      // have no IDNO button.
+      if (std::strcmp(cls, "#32770") == 0 && GetDlgItem(box, IDNO)) {
+        char text[256] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        current->text = text;
+        ++current->shown;
+        PostMessageA(box, WM_COMMAND, current->answer, 0);
+      }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  static MessageBoxAnswer* current;
+  HHOOK hook;
+  int answer;
+  int shown = 0;
+  std::string text;
+};
+MessageBoxAnswer* MessageBoxAnswer::current = nullptr;
+
 using ToneDialog = Fixture;
+
+// The built-ins and two user curves.
+std::vector<ToneCurveRecord> WithUserCurves() {
+  std::vector<ToneCurveRecord> list = BuiltInToneCurves();
+  for (const char* name : {"Mine", "Other"}) {
+    ToneCurveRecord r = list[0];
+    std::memset(r.name, 0, sizeof r.name);
+    std::strcpy(r.name, name);
+    ToneOutput(r, 3, 2) = name[0] == 'M' ? 100 : 160;
+    list.push_back(r);
+  }
+  return list;
+}
+
+TEST_F(ToneDialog, DraggingTheLinearMidpointMakesAUserDefinedCurve) {
+  HWND d = OpenToneDialog(s, nullptr, BuiltInToneCurves());
+  ASSERT_NE(d, nullptr);
+  RECT g;
+  GetWindowRect(GetDlgItem(d, 414), &g);
+  MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&g), 2);
+  const int w = g.right - g.left, h = g.bottom - g.top;
+  // The midpoint (128, 128) of the linear master curve.
+  const int x = g.left + w * 128 / 255, y = g.top + (255 - 128) * h / 255;
+  SendMessageA(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_TRUE(s.toneDragging);
+  EXPECT_EQ(s.toneDragPoint, 2);
+  const int top = g.top + h / 4;  // 255 - (h / 4) x 255 / h
+  SendMessageA(d, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, top));
+  SendMessageA(d, WM_LBUTTONUP, 0, MAKELPARAM(x, top));
+  EXPECT_FALSE(s.toneDragging);
+  EXPECT_EQ(ToneOutput(host.current, 3, 2), 255 - (h / 4) * 255 / h);
+  EXPECT_EQ(Text(d, 530), "User Defined");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 500)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 510)));
+  EXPECT_GE(host.refreshed, 1);
+  // A press beside every point starts no drag.
+  SendMessageA(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(g.left + w / 2, g.bottom - 2));
+  EXPECT_FALSE(s.toneDragging);
+  SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(ToneDialog, SavingOverAUserCurveAsksAndNoKeepsEverything) {
+  host.toneIndex = 6;
+  const std::vector<ToneCurveRecord> list = WithUserCurves();
+  HWND d = OpenToneDialog(s, nullptr, list);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Text(d, 530), "Mine");
+  EXPECT_EQ(Text(d, 446), "100");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 510)));
+  Type(d, 446, "90");
+  SetDlgItemTextA(d, 530, "Other");
+  {
+    MessageBoxAnswer no(IDNO);
+    SendMessageA(d, WM_COMMAND, IDC_TONE_SAVE, 0);
+    EXPECT_EQ(no.shown, 1);
+    EXPECT_EQ(no.text, "The Tone Correction \"Other\" already exists,\n do you want to replace it?");
+  }
+  EXPECT_EQ(ToneOutput(s.toneEditor.entries[7], 3, 2), 160);
+  EXPECT_EQ(s.toneEditor.entries.size(), 8u);
+  EXPECT_EQ(ToneOutput(host.current, 3, 2), 90);
+  {
+    MessageBoxAnswer yes(IDYES);
+    SendMessageA(d, WM_COMMAND, IDC_TONE_SAVE, 0);
+    EXPECT_EQ(yes.shown, 1);
+  }
+  EXPECT_EQ(ToneOutput(s.toneEditor.entries[7], 3, 2), 90);
+  EXPECT_EQ(s.toneEditor.selected, 7);
+  SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(host.commits, 0);
+}
+
+TEST_F(ToneDialog, DeletingTheLastUserCurveSelectsTheOneBefore) {
+  host.toneIndex = 7;
+  HWND d = OpenToneDialog(s, nullptr, WithUserCurves());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Text(d, 530), "Other");
+  {
+    MessageBoxAnswer yes(IDYES);
+    SendMessageA(d, WM_COMMAND, IDC_TONE_DELETE, 0);
+    EXPECT_EQ(yes.text, "Are you sure you want to delete?");
+  }
+  EXPECT_EQ(s.toneEditor.entries.size(), 7u);
+  EXPECT_EQ(s.toneEditor.selected, 6);
+  EXPECT_EQ(Text(d, 530), "Mine");
+  EXPECT_EQ(ToneOutput(host.current, 3, 2), 100);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 510)));
+  // The built-ins stay: deleting "Mine" leaves index 5 selected and Delete off.
+  {
+    MessageBoxAnswer yes(IDYES);
+    SendMessageA(d, WM_COMMAND, IDC_TONE_DELETE, 0);
+  }
+  EXPECT_EQ(s.toneEditor.selected, 5);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 510)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 500)));
+  SendMessageA(d, WM_COMMAND, IDOK, 0);
+  ASSERT_EQ(host.commits, 1);
+  EXPECT_EQ(host.committed.size(), 6u);
+  EXPECT_EQ(host.committedIndex, 5);
+}
 
 TEST_F(ToneDialog, TypedOutputsMarkTheCurveUserDefined) {
   HWND d = OpenToneDialog(s, nullptr, BuiltInToneCurves());
