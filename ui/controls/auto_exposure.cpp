@@ -129,4 +129,19 @@ void BuildExposureToneTables(const ColourState& colour, float exposure, float ga
   }
 }
 
+void BuildExposureToneTables(const float gains[3], const float offsets[3],
+                             const float balances[3], float exposure, float gamma,
+                             int16_t highlight, int16_t shadow, int16_t intensity,
+                             const uint8_t masterMap[256], const uint8_t channelMaps[3][256],
+                             uint8_t tables[3][256]) {
+  ColourState c;
+  for (int i = 0; i < 3; ++i) {
+    c.gains[i] = gains[i];
+    c.offsets[i] = offsets[i];
+    c.greyBalance[i] = balances[i];
+  }
+  BuildExposureToneTables(c, exposure, gamma, highlight, shadow, intensity, masterMap, channelMaps,
+                          tables);
+}
+
 }  // namespace qv

@@ -54,5 +54,11 @@ void BuildExposureToneTables(const ColourState& colour, float exposure, float ga
                              int16_t highlight, int16_t shadow, int16_t intensity,
                              const uint8_t masterMap[256], const uint8_t channelMaps[3][256],
                              uint8_t tables[3][256]);
+// The same from the three triples as the preview chain passes them.
+void BuildExposureToneTables(const float gains[3], const float offsets[3],
+                             const float balances[3], float exposure, float gamma,
+                             int16_t highlight, int16_t shadow, int16_t intensity,
+                             const uint8_t masterMap[256], const uint8_t channelMaps[3][256],
+                             uint8_t tables[3][256]);
 
 }  // namespace qv

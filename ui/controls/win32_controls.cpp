@@ -36,7 +36,7 @@ void RememberPosition(HWND d, int32_t* pos) {
 // The slider's scroll bar in dialog (none when the dialog has no such
 // control), set to the entry's range and value, both controls enabled by the
 // entry.
-void AttachSlider(HWND d, SliderEntry& e) {
+void AttachSlider(HWND d, SliderEntry& e, bool enableEdit = true) {
   e.opening = e.current;
   HWND bar = GetDlgItem(d, e.controlId);
   e.scrollBar = reinterpret_cast<intptr_t>(bar);
@@ -47,7 +47,7 @@ void AttachSlider(HWND d, SliderEntry& e) {
   }
   if (HWND edit = GetDlgItem(d, e.controlId + 1)) {
     SetDlgItemInt(d, e.controlId + 1, static_cast<UINT>(e.current), TRUE);
-    EnableWindow(edit, e.enabled != 0);
+    if (enableEdit) EnableWindow(edit, e.enabled != 0);
   }
 }
 
@@ -184,12 +184,10 @@ INT_PTR CALLBACK ToolsDialogProc(HWND d, UINT m, WPARAM w, LPARAM l) {
 // ---- Color Adjustment -----------------------------------------------------
 
 void InitColorDialog(ControlsState& s, HWND d) {
-  for (int i : {kSliderGreyBalance, kSliderSaturation}) {
-    SliderEntry& e = s.sliders.e[i];
-    AttachSlider(d, e);
-    // The edit follows its scroll bar only for the grey balance; the
-    // saturation pair is enabled below.
-  }
+  // Only the scroll bars follow the entries: the grey-balance edit keeps the
+  // template's state until a grey pick enables it, the saturation pair is
+  // enabled below.
+  for (int i : {kSliderGreyBalance, kSliderSaturation}) AttachSlider(d, s.sliders.e[i], false);
   s.sliders.e[kSliderWheelX].opening = s.sliders.e[kSliderWheelX].current;
   s.sliders.e[kSliderWheelY].opening = s.sliders.e[kSliderWheelY].current;
   s.colour.greyBalanceColour = s.colour.gains[0] >= 0.0f ? 0xFFFFFF : 0;

@@ -169,6 +169,22 @@ TEST(ExposureToneTables, MatchTheFormulaAndComposeTheMaps) {
   EXPECT_EQ(tables[0][0], 255 / 2);
 }
 
+TEST(ExposureToneTables, TriplesFormMatchesTheColourStateForm) {
+  ColourState c;
+  c.gains[1] = 0.8f;
+  c.offsets[2] = -0.2f;
+  c.greyBalance[0] = 0.4f;
+  uint8_t identity[256], maps[3][256];
+  for (int i = 0; i < 256; ++i) identity[i] = maps[0][i] = maps[1][i] = maps[2][i] = static_cast<uint8_t>(i);
+  uint8_t a[3][256], b[3][256];
+  BuildExposureToneTables(c, 0.0f, 1.2f, 230, 5, 50, identity, maps, a);
+  BuildExposureToneTables(c.gains, c.offsets, c.greyBalance, 0.0f, 1.2f, 230, 5, 50, identity, maps, b);
+  for (int ch = 0; ch < 3; ++ch)
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(a[ch][i], ReferenceEntry(c.gains[ch], c.offsets[ch], c.greyBalance[ch], 1.2, 230, 5, 50, i)) << ch << " " << i;
+  for (int ch = 0; ch < 3; ++ch)
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(a[ch][i], b[ch][i]);
+}
+
 TEST(ExposureToneTables, DamagedValuesDoNotDivideByZero) {
   ColourState c;
   c.gains[0] = 0.0f;  // as a settings file could hold it

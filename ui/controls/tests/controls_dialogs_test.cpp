@@ -311,6 +311,9 @@ TEST_F(ColorDialog, TypedValuesAndTheGreyBalancePick) {
   for (int i = 0; i < 256; ++i) host.tables[i] = static_cast<uint8_t>(255 - i);  // red inverted
   HWND d = OpenColorDialog(s, nullptr);
   ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 260)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 261)));  // until a grey pick
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 271)));
   Type(d, 261, "150");
   EXPECT_EQ(s.sliders.e[5].current, 100);
   EXPECT_EQ(Text(d, 261), "100");
@@ -327,6 +330,7 @@ TEST_F(ColorDialog, TypedValuesAndTheGreyBalancePick) {
   EXPECT_NEAR(s.colour.greyBalance[0], std::log2(255.0 / 128), 1e-3);
   EXPECT_NEAR(s.colour.greyBalance[2], std::log2(40.0 / 128), 1e-3);
   EXPECT_EQ(host.rendered, 1);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 261)));
   EXPECT_EQ(host.swatchId, 433);
   EXPECT_EQ(host.swatch, RGB(0, 128, 40));  // red through the inverted table
 
