@@ -436,30 +436,69 @@ TEST_F(WarmingScanner, TheNoticeShowsWhileTheLampWarmsAndGoesAfter) {
 
 // --- A device error in the middle of the image.
 
-class FailingBlock : public SessionWindows {
+struct FailureCase {
+  const char* name;
+  TW_UINT16 mechanism;
+  // The device module reports a failed block with no code of its own; each
+  // transfer shows its own message for that.
+  const char* message;
+};
+
+class FailingBlock : public SessionWindows, public ::testing::WithParamInterface<FailureCase> {
  protected:
   // The third data block of the process's first scan carries the error
   // byte.
   FailingBlock() { emulatorConfig = "fault=errorbyte block 2\n"; }
 };
 
-TEST_F(FailingBlock, AFailedBlockFailsTheNativeTransferWithItsMessageAndTheNextScanWorks) {
+TEST_P(FailingBlock, AFailedBlockFailsTheTransferWithItsMessageAndTheNextScanWorks) {
   if (RunInOwnProcess()) return;
-  Configure(TWPT_RGB, 300, 4.0, TWSX_NATIVE);
+  const FailureCase& c = GetParam();
+  // Colour, 4 x 1 inches at 300 dpi: 300 rows over many device blocks.
+  Configure(TWPT_RGB, 300, 4.0, c.mechanism);
   SetFrame(4.0, 1.0);
   ASSERT_EQ(MSG_XFERREADY, EnableWithoutUi());
-  Image img;
+  const std::string file = BinFolder() + "\\session_gui_failure.bmp";
+  DeleteFileA(file.c_str());
   TW_UINT16 rc = 0;
-  EXPECT_FALSE(NativeImage(&img, &rc));  // and the handle is null
+  if (c.mechanism == TWSX_NATIVE) {
+    Image img;
+    EXPECT_FALSE(NativeImage(&img, &rc));  // and the handle is null
+  } else if (c.mechanism == TWSX_FILE) {
+    rc = FileTransfer(file);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(file.c_str())) << "partial file left";
+  } else {
+    const TW_IMAGEINFO info = ImageInfo();
+    std::vector<uint8_t> buffer(0x10000);
+    int strips = 0;
+    for (; strips < 1000; ++strips) {
+      TW_IMAGEMEMXFER mx{};
+      mx.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+      mx.Memory.Length = static_cast<TW_UINT32>(buffer.size());
+      mx.Memory.TheMem = buffer.data();
+      rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx);
+      if (rc != TWRC_SUCCESS) break;
+      EXPECT_LT(mx.YOffset + mx.Rows, static_cast<TW_UINT32>(info.ImageLength));
+    }
+  }
   EXPECT_EQ(TWRC_FAILURE, rc) << "a device error is not a cancel";
   EXPECT_EQ(TWCC_OPERATIONERROR, Status());
-  EXPECT_EQ(std::vector<std::string>{"Unexpected error occurred"}, g_watch.boxes);
+  EXPECT_EQ(std::vector<std::string>{c.message}, g_watch.boxes);
   EXPECT_EQ(0, EndTransfer());
   Disable();
   g_watch.boxes.clear();
   ExpectCleanImage();
   EXPECT_TRUE(g_watch.boxes.empty());
 }
+
+const FailureCase kFailures[] = {
+    {"native", TWSX_NATIVE, "Unexpected error occurred"},
+    {"memory", TWSX_MEMORY, "Scanner failed to send image during scan"},
+    {"file", TWSX_FILE, "Could not read from scanner"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transfers, FailingBlock, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& i) { return i.param.name; });
 
 // --- An option unit's status through the message routine.
 
