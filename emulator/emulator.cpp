@@ -129,6 +129,10 @@ void Emulator::HandleByte(uint8_t b) {
     bool feeder = config_.optionUnit == OptionUnitKind::kFeeder ||
                   config_.optionUnit == OptionUnitKind::kBoth;
     bool ok = feeder && state_.sheetsLeft > 0 && !jammed_;
+    // Loading paper moves the sheet in place out first, so a feed with an
+    // empty tray leaves no sheet to scan and the status reports the feeder
+    // empty.
+    if (feeder && !jammed_) state_.sheetLoaded = false;
     if (ok) {
       --state_.sheetsLeft;
       state_.sheetLoaded = true;
