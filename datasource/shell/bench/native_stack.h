@@ -1,0 +1,64 @@
+// The whole scanning stack in one native process, for benchmarks: the data
+// source's portable core (DataSource with its scanning half) over the device
+// module's core (PmModule) over the port driver's core (PortManager with the
+// QVSCANIO parallel transport) over the emulated scanner. Only the platform
+// seams are replaced: the host tests' fakes for the source's outside world
+// and the port driver's services, and a QVSCANIO of our own that carries the
+// bytes to the emulator, as the stand-in DLL does under Wine.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "emulator.h"
+#include "global_memory.h"
+#include "twain_protocol.h"
+
+namespace qv {
+namespace bench {
+
+class NativeStack {
+ public:
+  // The emulator's defaults (the demo's colour flatbed at command level B7)
+  // unless a configuration is given.
+  NativeStack();
+  explicit NativeStack(const emu::EmulatorConfig& scanner);
+  ~NativeStack();
+  NativeStack(const NativeStack&) = delete;
+  NativeStack& operator=(const NativeStack&) = delete;
+
+  // DS_Entry as the application's source manager calls it.
+  TW_UINT16 Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
+  TW_UINT16 ConditionCode();
+  // The global memory the source allocates from (native images and
+  // capability containers).
+  GlobalMemory& memory();
+  emu::Emulator& scanner();
+  // The message codes the source has shown, in order (string id - 80).
+  std::vector<int> MessagesShown();
+
+  // MSG_OPENDS; then a one-value capability, the image layout in inches
+  // and enabling without the user interface (MSG_XFERREADY expected).
+  bool Open();
+  bool SetOne(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 item);
+  bool SetFrame(double left, double top, double right, double bottom);
+  bool EnableWithoutUi();
+  // MSG_ENDXFER (the pending count) and MSG_DISABLEDS.
+  int EndTransfer();
+  bool Disable();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// TW_FIX32 of a value in inches or dots per inch, rounded to the nearest
+// 1/65536.
+TW_FIX32 ToFix32(double v);
+inline TW_UINT32 Fix32Item(double v) {
+  const TW_FIX32 f = ToFix32(v);
+  return static_cast<TW_UINT16>(f.Whole) | static_cast<TW_UINT32>(f.Frac) << 16;
+}
+
+}  // namespace bench
+}  // namespace qv
