@@ -173,7 +173,10 @@ void DrawPreview(PreviewDrawHost* host, PreviewDisplayState* state) {
   ProcessPreviewPixels(&state->chain, host->ToneSteps(), in, copy.pixels, w, h);
   SetCursor(previous);
 
+  // Without the window there is nothing to draw on (a null window would
+  // give the whole screen's device context).
   HWND window = host->PreviewWindow();
+  if (window == nullptr) return;
   HDC dc = GetDC(window);
   if (dc == nullptr) return;
   const int32_t screenBits = GetDeviceCaps(dc, BITSPIXEL);
@@ -227,7 +230,10 @@ void DrawBlackWhitePreview(PreviewDrawHost* host, PreviewDisplayState* state) {
   info.header.biSizeImage = copy.header.biSizeImage;
   info.header.biClrUsed = 2;
   info.colours[1] = {255, 255, 255, 0};
+  // Without the window there is nothing to draw on (a null window would
+  // give the whole screen's device context).
   HWND window = host->PreviewWindow();
+  if (window == nullptr) return;
   HDC dc = GetDC(window);
   if (dc == nullptr) return;
   HideFrames(host);

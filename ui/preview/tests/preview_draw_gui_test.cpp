@@ -278,6 +278,15 @@ TEST_F(PreviewDrawTest, ColourMatchingLibraryGetsRedGreenBlueAndTheImageComesBac
   EXPECT_EQ(Shown(4, 0), (std::vector<int>{c[0], c[1], c[2]}));
 }
 
+TEST_F(PreviewDrawTest, InvertWithoutAPreviewChangesNothing) {
+  GlobalFree(host.dib);
+  host.dib = nullptr;
+  ToggleInvert(&host, &state);
+  EXPECT_EQ(state.chain.invertFlag, 0);
+  EXPECT_EQ(host.closed, 0);  // no redraw either
+  EXPECT_EQ(Shown(1, 1), (std::vector<int>{255, 255, 255}));
+}
+
 TEST_F(PreviewDrawTest, PreviewThatDoesNotFitItsMemoryIsNotDrawn) {
   GlobalFree(host.dib);
   host.dib = MakePreview(kH * 50);
