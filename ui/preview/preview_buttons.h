@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "image_settings.h"
 #include "image_type_traits.h"
 
 namespace qv {
@@ -25,8 +26,8 @@ enum PreviewButtonId : int {
 struct PreviewButtonInputs {
   ImageTypeTraits imageType;
   int32_t commandLevel = 0;
-  int32_t sliderCurrent[14] = {};
-  int32_t sliderReset[14] = {};
+  int32_t sliderCurrent[kImageSliderCount] = {};
+  int32_t sliderReset[kImageSliderCount] = {};
   int32_t toneCurveIndex = 0;
   float greyBalanceLevels[3] = {};  // the colour state's third triple
   bool previewExists = false;

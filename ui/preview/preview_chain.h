@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "image_settings.h"
 #include "image_type_traits.h"
 #include "named_list.h"
 #include "preview_pixels.h"
@@ -13,8 +14,6 @@
 #include "scan_record.h"
 
 namespace qv {
-
-constexpr int kSliderCount = 14;
 
 // The ScanUi member group of the chain; rebuilt from scratch at every drawing
 // and every scan request, except invertFlag.
@@ -31,7 +30,7 @@ struct PreviewChainState {
 // What the chain reads of the rest of the user interface, as it stands when
 // the preview is drawn.
 struct PreviewChainInputs {
-  int32_t sliders[kSliderCount] = {};  // the latched (previous) slider values
+  int32_t sliders[kImageSliderCount] = {};  // the latched (previous) slider values
   float gains[3] = {1.0f, 1.0f, 1.0f};  // the colour state's three triples
   float offsets[3] = {};
   float balances[3] = {};
