@@ -53,7 +53,7 @@ void AttachSlider(HWND d, SliderEntry& e, bool enableEdit = true) {
 
 // Capture and confine the cursor to the preview window for a pick.
 void ArmEyedropper(ControlsState& s, HWND d, uint16_t kind) {
-  s.eyedropperActive = kind;
+  Eyedropper(s) = kind;
   s.eyedropDialog = d;
   HWND preview = s.host->PreviewWindow();
   if (!preview) return;
@@ -66,8 +66,8 @@ void ArmEyedropper(ControlsState& s, HWND d, uint16_t kind) {
 }
 
 void DisarmEyedropper(ControlsState& s) {
-  const bool was = s.eyedropperActive != 0;
-  s.eyedropperActive = 0;
+  const bool was = Eyedropper(s) != 0;
+  Eyedropper(s) = 0;
   s.eyedropDialog = nullptr;
   if (!was) return;
   ClipCursor(nullptr);
@@ -124,7 +124,7 @@ void CloseTools(ControlsState& s, HWND d, bool cancel) {
     ReleaseCapture();
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
     // A pick armed from this dialog would land after it is gone.
-    s.eyedropperActive = 0;
+    Eyedropper(s) = 0;
     s.eyedropDialog = nullptr;
   } else {
     DisarmEyedropper(s);
@@ -229,14 +229,14 @@ void CloseColor(ControlsState& s, HWND d, bool cancel) {
     for (int i : {kSliderGreyBalance, kSliderSaturation, kSliderWheelX, kSliderWheelY})
       s.sliders.e[i].current = s.sliders.e[i].opening;
     ForgetColor(s);
-    s.eyedropperActive = 0;
+    Eyedropper(s) = 0;
     s.eyedropDialog = nullptr;
     ClipCursor(nullptr);
     ReleaseCapture();
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
     s.host->SetEyedropperCursor(false);
   } else {
-    if (s.eyedropperActive) {
+    if (Eyedropper(s)) {
       DisarmEyedropper(s);
       s.host->SetEyedropperCursor(false);
     }
@@ -300,6 +300,11 @@ INT_PTR CALLBACK ColorDialogProc(HWND d, UINT m, WPARAM w, LPARAM l) {
 }  // namespace
 
 // ---- Sliders ----------------------------------------------------------------
+
+uint16_t& Eyedropper(ControlsState& s) {
+  uint16_t* shared = s.host ? s.host->EyedropperFlag() : nullptr;
+  return shared ? *shared : s.eyedropperActive;
+}
 
 void ResetImageControls(ControlsState& s, uint8_t* tables, uint8_t* maps) {
   InitSliderTable(&s.sliders, s.host ? s.host->CommandLevel() : 2);
@@ -424,7 +429,7 @@ void AutoExposure(ControlsState& s, HWND dialog, bool noRefresh) {
 void PickColour(ControlsState& s, int32_t x, int32_t y) {
   ControlsHost& h = *s.host;
   s.eyedropSize = 1;
-  const uint16_t kind = s.eyedropperActive;
+  const uint16_t kind = Eyedropper(s);
   HWND dialog = kind == kPickGreyBalance ? s.color : s.tools;
   size_t size = 0;
   const uint8_t* dib = h.LockPreview(&size);

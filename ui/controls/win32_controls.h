@@ -80,6 +80,9 @@ class ControlsHost {
   virtual void RenderPreview() = 0;
   virtual void ClearPreview() = 0;
   virtual void SetEyedropperCursor(bool armed) = 0;  // cursor state 3 or 0 and its cursor
+  // The one armed-eyedropper flag of the interface, which the preview window
+  // reads too; null: the state's own member serves.
+  virtual uint16_t* EyedropperFlag() { return nullptr; }
   // Drawing of the owner-drawn buttons and colour swatches.
   virtual void DrawOwnerButton(HWND dialog, const DRAWITEMSTRUCT* item) = 0;
   virtual void DrawColourSwatch(HWND dialog, int id, COLORREF colour) = 0;
@@ -100,7 +103,7 @@ struct ControlsState {
   ControlsHost* host = nullptr;
   SliderTable sliders;
   ColourState colour;
-  uint16_t eyedropperActive = 0;
+  uint16_t eyedropperActive = 0;  // used when the host keeps no flag of its own
   HWND eyedropDialog = nullptr;
   int32_t eyedropSize = 1;
   int32_t postFit = 0;  // "bFit2"
@@ -123,6 +126,9 @@ struct ControlsState {
   bool toneDragging = false;
   bool toneClosing = false;
 };
+
+// The armed pick kind (0 when none), wherever the host keeps it.
+uint16_t& Eyedropper(ControlsState& s);
 
 // The slider table, colour balance, grey-balance colour and the identity
 // tone tables and maps; the tool dialogs are forgotten.

@@ -50,6 +50,8 @@ class FakeHost : public ControlsHost {
   void RenderPreview() override { ++rendered; }
   void ClearPreview() override { ++cleared; }
   void SetEyedropperCursor(bool) override {}
+  uint16_t* EyedropperFlag() override { return &eyedropper; }
+  uint16_t eyedropper = 0;
   void DrawOwnerButton(HWND, const DRAWITEMSTRUCT*) override {}
   void DrawColourSwatch(HWND, int id, COLORREF c) override {
     swatchId = id;
@@ -324,7 +326,7 @@ TEST_F(ColorDialog, TypedValuesAndTheGreyBalancePick) {
   EXPECT_EQ(GetScrollPos(GetDlgItem(d, 270), SB_CTL), -40);
 
   SendMessageA(d, WM_COMMAND, IDC_COLOR_GREY_PICK, 0);
-  EXPECT_EQ(s.eyedropperActive, kPickGreyBalance);
+  EXPECT_EQ(host.eyedropper, kPickGreyBalance);
   PickColour(s, 1, 1);
   EXPECT_EQ(s.colour.greyBalanceColour, 40 * 65536 + 128 * 256 + 255);
   EXPECT_NEAR(s.colour.greyBalance[0], std::log2(255.0 / 128), 1e-3);
@@ -339,7 +341,7 @@ TEST_F(ColorDialog, TypedValuesAndTheGreyBalancePick) {
   EXPECT_FALSE(IsWindow(d));
   EXPECT_EQ(s.colour.greyBalance[0], 0.0f);
   EXPECT_EQ(s.sliders.e[6].current, 0);
-  EXPECT_EQ(s.eyedropperActive, 0);
+  EXPECT_EQ(host.eyedropper, 0);
   EXPECT_GE(host.cleared, 1);
 }
 
@@ -351,7 +353,7 @@ TEST_F(ColorDialog, HighlightPickFromTheToolsDialogKeepsTheGamma) {
   ASSERT_NE(d, nullptr);
   s.sliders.e[1].current = 57;
   SendMessageA(d, WM_COMMAND, IDC_TOOLS_HIGHLIGHT_PICK, 0);
-  EXPECT_EQ(s.eyedropperActive, kPickHighlight);
+  EXPECT_EQ(host.eyedropper, kPickHighlight);
   PickColour(s, 2, 1);
   EXPECT_EQ(s.sliders.e[2].current, 200);
   EXPECT_EQ(s.sliders.e[0].current, 2);  // exposure 0.293
@@ -359,7 +361,7 @@ TEST_F(ColorDialog, HighlightPickFromTheToolsDialogKeepsTheGamma) {
   EXPECT_EQ(Text(d, 221), "200");
   EXPECT_EQ(host.refreshed, 1);
   SendMessageA(d, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(s.eyedropperActive, 0);
+  EXPECT_EQ(host.eyedropper, 0);
 }
 
 TEST_F(ColorDialog, AutoExposureFillsTheOpenToolsDialog) {
