@@ -59,7 +59,12 @@ class FakeHost : public ControlsHost {
   }
   const uint8_t* WorkingToneTables() override { return tables; }
   uint8_t* ToneCurveMaps() override { return maps; }
-  void BuildToneCurveMaps(const ToneCurveRecord&) override {}
+  void BuildToneCurveMaps(const ToneCurveRecord& r) override {
+    ++mapsBuilt;
+    mapsFrom = r;
+  }
+  int mapsBuilt = 0;
+  ToneCurveRecord mapsFrom;
   ToneCurveRecord* CurrentToneCurve() override { return &current; }
   int32_t ToneCurveIndex() override { return toneIndex; }
   void SetToneCurveIndex(int32_t i) override { toneIndex = i; }
@@ -213,9 +218,19 @@ TEST(CalibrationFiles, ListedBesideTheBuiltInsAndTheScreenLevelRead) {
   EXPECT_EQ(s.screenCalibrationLevel, 150);
   EXPECT_EQ(ReadCalibrationLevel(s, "Plotter"), 0);
   EXPECT_EQ(s.screenCalibrationLevel, 0);
+  // A readable screen calibration at level 2 or more leaves the curve maps.
+  ApplyScreenCalibration(s);
+  EXPECT_EQ(host.mapsBuilt, 0);
+  EXPECT_EQ(s.screenCalibrationLevel, 150);
   host.level = 1;  // below level 2 only the built-ins, by display name
   BuildCalibrationTable(s);
   EXPECT_EQ(s.calibrations.size(), 6u);
+  // ... and the maps are rebuilt from an identity curve showing the master.
+  ApplyScreenCalibration(s);
+  ASSERT_EQ(host.mapsBuilt, 1);
+  EXPECT_EQ(host.mapsFrom.values[24], 443);
+  for (int ch = 0; ch < 4; ++ch)
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(ToneOutput(host.mapsFrom, ch, p), kTonePointInputs[p]);
 }
 
 TEST_F(ToolsDialog, ShowsTheTableAndCouplesExposureWithHighlight) {
