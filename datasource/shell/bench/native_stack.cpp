@@ -1,5 +1,6 @@
 #include "native_stack.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,21 @@ namespace {
 // QVCOMX.DLL each have one.
 emu::Emulator* g_scanner = nullptr;
 PortManager* g_manager = nullptr;
+// Time spent inside the emulator (it makes each block's pixels when the
+// host acknowledges the previous one).
+double g_scannerSeconds = 0;
+
+class ScannerTime {
+ public:
+  ScannerTime() : start_(std::chrono::steady_clock::now()) {}
+  ~ScannerTime() {
+    g_scannerSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
 
 int32_t QV_STDCALL OpenScan(const char* port, int32_t, int32_t* handle) {
   if (!g_scanner || !handle || !port || std::strncmp(port, "LPT", 3) != 0) return -9;
@@ -31,6 +47,7 @@ int32_t QV_STDCALL OpenScan(const char* port, int32_t, int32_t* handle) {
 }
 int32_t QV_STDCALL ReadScan(int32_t, void* buffer, uint32_t length, uint32_t* count) {
   if (!g_scanner || !count) return -9;
+  ScannerTime t;
   *count = static_cast<uint32_t>(g_scanner->HostRead(static_cast<uint8_t*>(buffer), length));
   return 0;
 }
@@ -38,6 +55,7 @@ int32_t QV_STDCALL WriteScan(int32_t, const void* buffer, uint32_t length, uint3
   if (!g_scanner || !count) return -9;
   // The emulator logs every exchange with its reply bytes; the rig keeps
   // none, so that the log does not hold a whole page's image.
+  ScannerTime t;
   g_scanner->ClearLog();
   g_scanner->HostWrite(static_cast<const uint8_t*>(buffer), length);
   *count = length;
@@ -220,6 +238,8 @@ TW_UINT16 NativeStack::ConditionCode() {
 
 GlobalMemory& NativeStack::memory() { return parts_->memory; }
 emu::Emulator& NativeStack::scanner() { return parts_->scanner; }
+
+double NativeStack::ScannerSeconds() const { return g_scannerSeconds; }
 
 std::vector<int> NativeStack::MessagesShown() {
   std::vector<int> codes;

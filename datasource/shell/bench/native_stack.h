@@ -34,6 +34,9 @@ class NativeStack {
   // capability containers).
   GlobalMemory& memory();
   emu::Emulator& scanner();
+  // Seconds spent inside the emulated scanner so far (its share of a
+  // transfer's time is not the driver stack's).
+  double ScannerSeconds() const;
   // The message codes the source has shown, in order (string id - 80).
   std::vector<int> MessagesShown();
 

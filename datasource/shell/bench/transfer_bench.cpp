@@ -4,7 +4,8 @@
 //
 // Counters: MB/s of image bytes delivered; x_memcpy, the transfer's time over
 // the time memcpy takes to copy the same number of bytes, measured in the
-// same run; peak_heap, the most heap the process held at once during one
+// same run; x_memcpy_stack, the same without the time spent inside the
+// emulated scanner (which makes every pixel of the test pattern); peak_heap, the most heap the process held at once during one
 // transfer above what it held before (a counting allocator), for memory
 // strips and for the native DIB.
 //
@@ -138,6 +139,7 @@ void Transfer(benchmark::State& state, Kind kind) {
   double seconds = 0;
   uint64_t bytes = 0;
   size_t peak = 0;
+  const double scannerBefore = stack.ScannerSeconds();
   for (auto _ : state) {
     const size_t before = g_live.load();
     g_peak = before;
@@ -152,7 +154,10 @@ void Transfer(benchmark::State& state, Kind kind) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   if (state.iterations() > 0) {
-    state.counters["x_memcpy"] = seconds / state.iterations() / MemcpySeconds(bytes);
+    const double copy = MemcpySeconds(bytes);
+    const double scanner = stack.ScannerSeconds() - scannerBefore;
+    state.counters["x_memcpy"] = seconds / state.iterations() / copy;
+    state.counters["x_memcpy_stack"] = (seconds - scanner) / state.iterations() / copy;
   }
   state.counters["peak_heap"] = static_cast<double>(peak);
   state.counters["image_bytes"] = static_cast<double>(bytes);
