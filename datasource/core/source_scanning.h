@@ -64,7 +64,7 @@ class SourceScanning : public ScanSide, public ScanHost {
   int32_t State() override { return source_.state(); }
   void SetState(int32_t state) override { source_.SetState(state); }
   void TransferReady() override { source_.TransferReady(); }
-  void ReleasePostProcessing() override {}
+  void ReleasePostProcessing() override { transfer_.ReleasePostProcessing(); }
   uintptr_t PreviewObjectImage() override { return static_cast<uintptr_t>(preview_.dib()); }
   bool TransferPreview() override;
   void FreeGlobal(uintptr_t handle) override;

@@ -66,6 +66,12 @@ class PostProcessing {
   int32_t BandOutputLines() const { return plan_.outputLines; }
   uint32_t InputLineBytes() const { return static_cast<uint32_t>(inputLineBytes_); }
   uint32_t OutputLineBytes() const { return static_cast<uint32_t>(outputLineBytes_); }
+  // The scan's whole input (what the device scans) and output (the image).
+  int32_t InputWidth() const { return inputWidth_; }
+  int32_t InputLines() const { return shape_.inputHeight; }
+  int32_t OutputWidth() const { return info_.width; }
+  int32_t OutputLines() const { return info_.length; }
+  int16_t BitsPerPixel() const { return info_.bitsPerPixel; }
 
   // Filters the acquired band (`lines` of the acquisition buffer, as many as
   // planned) into dest, which takes destLines lines, or into the strip cache

@@ -25,21 +25,35 @@ bool TransferPostProcessor::Applies(const ScanRecord& record, CapabilitySet& cap
                                  InfoOf(caps, record));
 }
 
-int TransferPostProcessor::Begin(const ScanRecord& record, CapabilitySet& caps) {
+int TransferPostProcessor::Begin(ScanRecord& record, CapabilitySet& caps) {
   Release();
   const PostImageInfo info = InfoOf(caps, record);
-  record_.filterInputXResolution = record_.xResolution;
-  record_.filterInputYResolution = record_.yResolution;
-  if (!post_.PreparePostProcessing(record_, info))
+  record.filterInputXResolution = record.xResolution;
+  record.filterInputYResolution = record.yResolution;
+  if (!post_.PreparePostProcessing(record, info))
     return post_.messageCode() != 0 ? post_.messageCode() : kPostMsgNoMemory;
-  if (record_.descreening) {
-    record_.xResolution = record_.filterInputXResolution;
-    record_.yResolution = record_.filterInputYResolution;
+  if (record.descreening) {
+    record.xResolution = record.filterInputXResolution;
+    record.yResolution = record.filterInputYResolution;
   }
   // Bands of about 64 KiB of output, at least one line.
   const uint32_t bytes = post_.OutputLineBytes();
   bandLines_ = bytes > 0 && bytes < 0x10000 ? static_cast<int32_t>(0x10000 / bytes) : 1;
   return 0;
+}
+
+PostGeometry TransferPostProcessor::Geometry() const {
+  PostGeometry g;
+  if (post_.InputWidth() < 1 || post_.InputLines() < 1 || post_.OutputWidth() < 1 ||
+      post_.OutputLines() < 1)
+    return g;
+  g.inWidth = static_cast<uint32_t>(post_.InputWidth());
+  g.inLines = static_cast<uint32_t>(post_.InputLines());
+  g.inBytesPerLine = post_.InputLineBytes();
+  g.outWidth = static_cast<uint32_t>(post_.OutputWidth());
+  g.outLines = static_cast<uint32_t>(post_.OutputLines());
+  g.outBytesPerLine = post_.OutputLineBytes();
+  return g;
 }
 
 int TransferPostProcessor::RunBand(std::vector<uint8_t>* out) {
@@ -78,6 +92,28 @@ int TransferPostProcessor::Process(const uint8_t* lines, uint32_t count, uint32_
   }
   // Lines beyond the image, or the image ended with lines missing.
   if (post_.ImageComplete() ? !pending_.empty() : last) return kPostMsgNoMemory;
+  return 0;
+}
+
+int TransferPostProcessor::ProcessImage(const uint8_t* lines, uint32_t count,
+                                        uint32_t bytesPerLine, std::vector<uint8_t>* out) {
+  const PostGeometry g = Geometry();
+  if (g.inLines == 0 || count != g.inLines || bytesPerLine != g.inBytesPerLine || !first_)
+    return kPostMsgNoMemory;
+  const size_t at = out->size();
+  const uint64_t bytes = static_cast<uint64_t>(g.outLines) * g.outBytesPerLine;
+  out->resize(at + static_cast<size_t>(bytes));
+  ImageStrip in;
+  in.data = const_cast<uint8_t*>(lines);
+  in.width = static_cast<int32_t>(g.inWidth);
+  in.lines = static_cast<int32_t>(count);
+  in.bytesPerLine = bytesPerLine;
+  in.bitsPerPixel = post_.BitsPerPixel();
+  ImageStrip made;
+  if (!post_.ProcessImage(in, out->data() + at, bytes, &made))
+    return post_.messageCode() != 0 ? post_.messageCode() : kPostMsgNoMemory;
+  if (made.lines != static_cast<int32_t>(g.outLines)) return kPostMsgNoMemory;
+  first_ = false;
   return 0;
 }
 

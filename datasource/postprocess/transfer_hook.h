@@ -15,16 +15,22 @@ namespace qv {
 
 class TransferPostProcessor : public PostProcessor {
  public:
-  // `record` is the scan record the device scans with: with de-screening
-  // Begin sets its resolution and device area to the de-screening scan.
-  TransferPostProcessor(IniStore& ini, ScanRecord& record) : post_(ini), record_(record) {}
+  // Holds no scan record: each scan's Begin is handed the record the
+  // device scans with (the source has none before it is opened).
+  explicit TransferPostProcessor(IniStore& ini) : post_(ini) {}
 
   bool Applies(const ScanRecord& record, CapabilitySet& caps) override;
-  int Begin(const ScanRecord& record, CapabilitySet& caps) override;
+  // With de-screening sets the record's resolution and device area to the
+  // de-screening scan.
+  int Begin(ScanRecord& record, CapabilitySet& caps) override;
+  PostGeometry Geometry() const override;
   // Output lines have the image's bytes per line (which differ from the
   // input's with de-screening).
   int Process(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine, bool last,
               std::vector<uint8_t>* out) override;
+  // The whole image as one strip.
+  int ProcessImage(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine,
+                   std::vector<uint8_t>* out) override;
   void Release() override;
 
   uint32_t OutputLineBytes() const { return post_.OutputLineBytes(); }
@@ -33,7 +39,6 @@ class TransferPostProcessor : public PostProcessor {
   int RunBand(std::vector<uint8_t>* out);
 
   PostProcessing post_;
-  ScanRecord& record_;
   std::vector<uint8_t> pending_;  // input lines not yet part of a band
   int32_t bandLines_ = 0;         // output lines planned per band
   bool first_ = true;

@@ -10,6 +10,7 @@
 #include "ini_store.h"
 #include "paper_resolution_device.h"
 #include "source_scanning.h"
+#include "transfer_hook.h"
 #include "transfer_seams.h"
 #include "win32_adapters.h"
 #include "win32_meter_window.h"
@@ -57,11 +58,17 @@ struct SourceObjects {
   Win32MeterWindow meterWindow{g_module, mainDialog};
   NoColorSetup color;
   SleepWaiter waiter;
+  // De-screening and the unsharp mask of final scans, with their settings
+  // from QVSRCE.INI; each scan hands it the record the device scans with.
+  TransferPostProcessor postProcessing{ini};
   SourceScanning scanning{source, {sessionDevice, memory, files, meterWindow, strings, dialog,
                                    boxes, color, waiter, session}};
   Win32WarmUpNotice warmUp{g_module, strings};
 
-  SourceObjects() { meterWindow.SetMeter(&scanning.meter()); }
+  SourceObjects() {
+    meterWindow.SetMeter(&scanning.meter());
+    scanning.transfer().SetPostProcessor(&postProcessing);
+  }
 };
 
 SourceObjects* g_objects = nullptr;

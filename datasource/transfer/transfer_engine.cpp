@@ -32,6 +32,7 @@ bool TransferEngine::StartDevice(CapabilitySet& caps, ScanRecord& record, int mo
   }
   *post = post_->Applies(record, caps);
   if (*post) {
+    // May move the record to the scan the post-processing needs.
     const int postCode = post_->Begin(record, caps);
     if (postCode != 0) {
       messageCode_ = postCode;
@@ -53,14 +54,43 @@ bool TransferEngine::StartDevice(CapabilitySet& caps, ScanRecord& record, int mo
     messageCode_ = kMsgDeviceFailure;
     return false;
   }
+  outWidth_ = acquireResult_.width;
+  outLines_ = acquireResult_.height;
+  outBytesPerRow_ = acquireResult_.bytesPerRow;
+  if (*post) {
+    // The device scans what the post-processing takes in, and what comes
+    // out is the image the application was told of.
+    const PostGeometry g = post_->Geometry();
+    const uint32_t outRow = DibRowBytes(info.ImageWidth, info.BitsPerPixel);
+    if (acquireResult_.width != g.inWidth || acquireResult_.height != g.inLines ||
+        acquireResult_.bytesPerRow != g.inBytesPerLine ||
+        g.outWidth != static_cast<uint32_t>(info.ImageWidth) ||
+        g.outLines != static_cast<uint32_t>(info.ImageLength) || outRow == 0 ||
+        g.outBytesPerLine != outRow) {
+      messageCode_ = kMsgDeviceFailure;
+      device_.AbortScan();
+      return false;
+    }
+    outWidth_ = g.outWidth;
+    outLines_ = g.outLines;
+    outBytesPerRow_ = g.outBytesPerLine;
+  }
   host_.ShowProgress();
   return true;
 }
 
 bool TransferEngine::DeviceGeometryMatches(const TW_IMAGEINFO& info, uint32_t rowBytes) const {
-  return acquireResult_.bytesPerRow == rowBytes &&
-         acquireResult_.width == static_cast<uint32_t>(info.ImageWidth) &&
-         acquireResult_.height == static_cast<uint32_t>(info.ImageLength);
+  return outBytesPerRow_ == rowBytes && outWidth_ == static_cast<uint32_t>(info.ImageWidth) &&
+         outLines_ == static_cast<uint32_t>(info.ImageLength);
+}
+
+void TransferEngine::ReleasePostProcessing() {
+  if (imageActive_) {
+    AbandonImage();
+    return;
+  }
+  if (postActive_) post_->Release();
+  postActive_ = false;
 }
 
 // A call's answer is used only when the device succeeded and delivered no
@@ -125,10 +155,12 @@ void TransferEngine::AbandonImage() {
 bool TransferEngine::TransferMemoryStrip(TW_IMAGEMEMXFER* mx, uint8_t* mem, uint32_t length,
                                          bool* done) {
   *done = false;
-  const uint32_t bpr = acquireResult_.bytesPerRow;
+  // Rows as the application receives them (the post-processing's output
+  // rows, or the device's own).
+  const uint32_t bpr = outBytesPerRow_;
   mx->Compression = TWCP_NONE;
   mx->BytesPerRow = bpr;
-  mx->Columns = acquireResult_.width;
+  mx->Columns = outWidth_;
   mx->XOffset = 0;
   mx->YOffset = static_cast<TW_UINT32>(outputLinesDone_);
   mx->Rows = 0;
@@ -143,7 +175,7 @@ bool TransferEngine::TransferMemoryStrip(TW_IMAGEMEMXFER* mx, uint8_t* mem, uint
     *done = true;
     return true;
   }
-  // Lines planned with the device's own row length, the one it fills.
+  // Lines planned with the row length the application receives.
   const uint32_t capacity = length < kMaxStripBytes ? length : kMaxStripBytes;
   const uint32_t c = capacity / bpr;
   if (c == 0) {
@@ -167,20 +199,23 @@ bool TransferEngine::TransferMemoryStrip(TW_IMAGEMEMXFER* mx, uint8_t* mem, uint
     }
   } else {
     // Post-processed lines collect in the cache; the application receives
-    // at most c of them per call, so nothing passes its buffer.
+    // at most c of them per call, so nothing passes its buffer. The device
+    // fills a buffer of its own rows, at least one per call.
+    const uint32_t inBpr = acquireResult_.bytesPerRow;
+    const uint32_t inLines = capacity / inBpr > 0 ? capacity / inBpr : 1;
     while (stripCache_.size() - cacheOffset_ < bpr && !deviceEnded_) {
       stripCache_.erase(stripCache_.begin(), stripCache_.begin() + static_cast<long>(cacheOffset_));
       cacheOffset_ = 0;
       try {
-        band_.resize(static_cast<size_t>(c) * bpr);
+        band_.resize(static_cast<size_t>(inLines) * inBpr);
       } catch (const std::bad_alloc&) {
         messageCode_ = kMsgNoMemory;
         AbandonImage();
         return false;
       }
       AcquireResult r{};
-      device_.AcquireImage(band_.data(), c * bpr, &r);
-      if (!AcquireOk(r, c)) {
+      device_.AcquireImage(band_.data(), inLines * inBpr, &r);
+      if (!AcquireOk(r, inLines)) {
         if (r.status == kAcquireOk) AbandonImage(); else EndImage();
         return false;
       }
@@ -189,11 +224,12 @@ bool TransferEngine::TransferMemoryStrip(TW_IMAGEMEMXFER* mx, uint8_t* mem, uint
       if (host_.Cancelled()) break;
       int code = 0;
       try {
-        code = post_->Process(band_.data(), r.rows, bpr, deviceEnded_, &stripCache_);
+        code = post_->Process(band_.data(), r.rows, inBpr, deviceEnded_, &stripCache_);
       } catch (const std::bad_alloc&) {
         code = kMsgNoMemory;
       }
-      if (code != 0 || (stripCache_.size() - cacheOffset_) % bpr != 0) {
+      if (code != 0 || (stripCache_.size() - cacheOffset_) % bpr != 0 ||
+          outputLinesDone_ + (stripCache_.size() - cacheOffset_) / bpr > outLines_) {
         messageCode_ = code != 0 ? code : kMsgNoMemory;
         AbandonImage();
         return false;
@@ -221,6 +257,13 @@ bool TransferEngine::TransferMemoryStrip(TW_IMAGEMEMXFER* mx, uint8_t* mem, uint
   mx->BytesWritten = rows * bpr;
   outputLinesDone_ += static_cast<int32_t>(rows);
   *done = deviceEnded_ && stripCache_.size() == cacheOffset_;
+  if (*done && postActive_ && static_cast<uint32_t>(outputLinesDone_) != outLines_) {
+    // The image ended short of what the application was promised.
+    messageCode_ = kMsgDeviceFailure;
+    EndImage();
+    *done = false;
+    return false;
+  }
   if (*done) {
     host_.CloseProgress();
     EndImage();
@@ -306,21 +349,38 @@ bool TransferEngine::TransferToFile(CapabilitySet& caps, ScanRecord& record, Dib
 
 bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage& d,
                                ImageFile& file, uint8_t* band, uint64_t fileBytes, bool post) {
-  const uint32_t bpr = acquireResult_.bytesPerRow;
-  const uint32_t height = acquireResult_.height;
+  const uint32_t bpr = outBytesPerRow_;  // the file's rows
+  const uint32_t height = outLines_;
   const uint32_t c = kFileBandBytes / bpr;
   if (c == 0) {
     messageCode_ = kMsgTooWide;
     device_.AbortScan();
     return false;
   }
+  // The device's rows: the file's, or the post-processing's input rows,
+  // which go into a buffer of their own (at least one row per call).
+  const uint32_t inBpr = acquireResult_.bytesPerRow;
+  uint32_t inLines = c;
+  std::vector<uint8_t> input;
+  uint8_t* acquire = band;
+  if (post) {
+    inLines = kFileBandBytes / inBpr > 0 ? kFileBandBytes / inBpr : 1;
+    try {
+      input.resize(static_cast<size_t>(inLines) * inBpr);
+    } catch (const std::bad_alloc&) {
+      messageCode_ = kMsgNoMemory;
+      device_.AbortScan();
+      return false;
+    }
+    acquire = input.data();
+  }
   uint64_t position = fileBytes;
   uint32_t written = 0;
   std::vector<uint8_t> out;
   for (;;) {
     AcquireResult r{};
-    device_.AcquireImage(band, c * bpr, &r);
-    if (!AcquireOk(r, c)) {
+    device_.AcquireImage(acquire, inLines * inBpr, &r);
+    if (!AcquireOk(r, inLines)) {
       if (r.status == kAcquireOk) device_.AbortScan();
       return false;
     }
@@ -335,16 +395,16 @@ bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage
     if (post) {
       // The filters work top-down; the band arrived bottom-up.
       ImageStrip in;
-      in.data = band;
+      in.data = acquire;
       in.width = static_cast<int32_t>(acquireResult_.width);
       in.lines = static_cast<int32_t>(r.rows);
-      in.bytesPerLine = bpr;
+      in.bytesPerLine = inBpr;
       in.bitsPerPixel = static_cast<int16_t>(d.info().BitsPerPixel);
       out.clear();
       int code = FlipRows(memory_, &in) ? 0 : kMsgNoMemory;
       if (code == 0) {
         try {
-          code = post_->Process(band, r.rows, bpr, r.endOfImage != 0, &out);
+          code = post_->Process(acquire, r.rows, inBpr, r.endOfImage != 0, &out);
         } catch (const std::bad_alloc&) {
           code = kMsgNoMemory;
         }
@@ -353,7 +413,9 @@ bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage
       if (code == 0 && (out.size() % bpr != 0 || n > height - written)) code = kMsgNoMemory;
       ImageStrip o = in;
       o.data = out.data();
+      o.width = static_cast<int32_t>(outWidth_);
       o.lines = static_cast<int32_t>(n);
+      o.bytesPerLine = bpr;
       if (code == 0 && !FlipRows(memory_, &o)) code = kMsgNoMemory;
       if (code != 0) {
         messageCode_ = code;
@@ -421,15 +483,39 @@ bool TransferEngine::TransferNative(CapabilitySet& caps, ScanRecord& record, Dib
 
 bool TransferEngine::NativeImage(CapabilitySet& caps, ScanRecord& record, DibImage& d, bool post) {
   const uint32_t bpr = d.rowBytes();
-  const uint32_t height = acquireResult_.height;
+  const uint32_t height = acquireResult_.height;  // the device's lines
   uint8_t* bits = d.LockBits();
   if (bits == nullptr) {
     messageCode_ = kMsgNoMemory;
     device_.AbortScan();
     return false;
   }
+  // With post-processing the device scans into a work image of its own
+  // geometry; the DIB receives the processed image.
+  std::vector<uint8_t> work;
+  uint8_t* target = bits;
+  uint32_t targetBytes = d.imageBytes();
+  if (post) {
+    const uint64_t bytes = static_cast<uint64_t>(acquireResult_.bytesPerRow) * height;
+    bool have = bytes <= 0x7FFFFFFFu;
+    if (have) {
+      try {
+        work.assign(static_cast<size_t>(bytes), 0);
+      } catch (const std::bad_alloc&) {
+        have = false;
+      }
+    }
+    if (!have) {
+      messageCode_ = kMsgNoMemory;
+      device_.AbortScan();
+      d.Unlock();
+      return false;
+    }
+    target = work.data();
+    targetBytes = static_cast<uint32_t>(bytes);
+  }
   AcquireResult r{};
-  device_.AcquireImage(bits, d.imageBytes(), &r);
+  device_.AcquireImage(target, targetBytes, &r);
   bool ok = AcquireOk(r, height);
   if (!ok && r.status != kAcquireOk && messageCode_ == kMsgFeederEmpty) record.pageCounter -= 1;
   if (ok && host_.Cancelled()) {
@@ -446,23 +532,28 @@ bool TransferEngine::NativeImage(CapabilitySet& caps, ScanRecord& record, DibIma
     return false;
   }
   if (post) {
-    ImageStrip whole;
+    ImageStrip in;
+    in.data = work.data();
+    in.width = static_cast<int32_t>(acquireResult_.width);
+    in.lines = static_cast<int32_t>(height);
+    in.bytesPerLine = acquireResult_.bytesPerRow;
+    in.bitsPerPixel = static_cast<int16_t>(d.info().BitsPerPixel);
+    ImageStrip whole = in;
     whole.data = bits;
     whole.width = d.info().ImageWidth;
-    whole.lines = static_cast<int32_t>(height);
+    whole.lines = static_cast<int32_t>(outLines_);
     whole.bytesPerLine = bpr;
-    whole.bitsPerPixel = static_cast<int16_t>(d.info().BitsPerPixel);
     std::vector<uint8_t> out;
-    int code = FlipRows(memory_, &whole) ? 0 : kMsgNoMemory;
+    int code = FlipRows(memory_, &in) ? 0 : kMsgNoMemory;
     if (code == 0) {
       try {
-        code = post_->Process(bits, height, bpr, true, &out);
+        code = post_->ProcessImage(work.data(), height, in.bytesPerLine, &out);
       } catch (const std::bad_alloc&) {
         code = kMsgNoMemory;
       }
     }
     // The whole image in, the whole image out: the DIB has room for no more.
-    if (code == 0 && out.size() != static_cast<size_t>(height) * bpr) code = kMsgNoMemory;
+    if (code == 0 && out.size() != static_cast<size_t>(outLines_) * bpr) code = kMsgNoMemory;
     if (code == 0) {
       std::memcpy(bits, out.data(), out.size());
       if (!FlipRows(memory_, &whole)) code = kMsgNoMemory;
@@ -473,7 +564,7 @@ bool TransferEngine::NativeImage(CapabilitySet& caps, ScanRecord& record, DibIma
       return false;
     }
   }
-  ok = MatchColours(caps, record, bits, bpr, height, true);
+  ok = MatchColours(caps, record, bits, bpr, outLines_, true);
   d.Unlock();
   return ok;
 }

@@ -58,6 +58,9 @@ class TransferEngine {
   // the device is aborted, the post-processing released, cached lines
   // dropped; the next memory transfer starts a new image.
   void AbandonImage();
+  // Releases the post-processing of the scan (ending a memory image in
+  // progress with it).
+  void ReleasePostProcessing();
 
   // ---- file and native transfers: the whole image in one call ----
   // A BMP at name; on any failure no file is left behind.
@@ -97,6 +100,9 @@ class TransferEngine {
   InitAcquireResult acquireResult_{};
   int32_t linesDelivered_ = 0;    // lines from the device in this image
   int32_t outputLinesDone_ = 0;   // lines handed to the application
+  // The image the application receives: the device's geometry, or the
+  // post-processing's output.
+  uint32_t outWidth_ = 0, outLines_ = 0, outBytesPerRow_ = 0;
   bool imageActive_ = false;
   bool postActive_ = false;
   bool deviceEnded_ = false;      // the device reported the end of the image

@@ -68,23 +68,46 @@ class TransferHost {
 // Post-processing of the scanned lines (de-screening, unsharp mask). Lines
 // go in top-down, band after band; the processor may hold lines back and
 // give them out with a later band, so a band can come out longer or shorter
-// than it went in. Output lines have the input's bytes per line.
+// than it went in.
+//
+// The device scans the processor's input geometry and the application
+// receives its output geometry: with de-screening the device scans at a
+// higher resolution (wider and longer lines) than the image information
+// promises, and the lines are reduced to the promised size on the way.
+struct PostGeometry {
+  uint32_t inWidth = 0, inLines = 0, inBytesPerLine = 0;
+  uint32_t outWidth = 0, outLines = 0, outBytesPerLine = 0;
+};
+
 class PostProcessor {
  public:
   virtual ~PostProcessor() = default;
   virtual bool Applies(const ScanRecord& record, CapabilitySet& caps) = 0;
-  // 0, or the message code of the failure.
-  virtual int Begin(const ScanRecord& record, CapabilitySet& caps) = 0;
-  // Appends the finished lines to out; 0, or the message code.
+  // Called after the device parameters have been written from the
+  // capabilities and before PMInitAcquire: de-screening changes the scan
+  // record's resolution and device area to the scan it needs. 0, or the
+  // message code of the failure.
+  virtual int Begin(ScanRecord& record, CapabilitySet& caps) = 0;
+  // The geometry of the scan begun.
+  virtual PostGeometry Geometry() const = 0;
+  // Lines of the input geometry in, lines of the output geometry appended
+  // to out; 0, or the message code.
   virtual int Process(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine, bool last,
                       std::vector<uint8_t>* out) = 0;
+  // Every input line at once (the native transfer); the same lines come out
+  // as from Process.
+  virtual int ProcessImage(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine,
+                           std::vector<uint8_t>* out) {
+    return Process(lines, count, bytesPerLine, true, out);
+  }
   virtual void Release() = 0;
 };
 
 class NoPostProcessing : public PostProcessor {
  public:
   bool Applies(const ScanRecord&, CapabilitySet&) override { return false; }
-  int Begin(const ScanRecord&, CapabilitySet&) override { return 0; }
+  int Begin(ScanRecord&, CapabilitySet&) override { return 0; }
+  PostGeometry Geometry() const override { return PostGeometry(); }
   int Process(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine, bool,
               std::vector<uint8_t>* out) override {
     out->insert(out->end(), lines, lines + static_cast<size_t>(count) * bytesPerLine);

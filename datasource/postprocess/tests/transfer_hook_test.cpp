@@ -98,7 +98,7 @@ TEST(TransferHook, UnsharpMaskInChunksOfEverySize) {
   SetGreyImage(caps, record, 100, 30, 25);  // 30 x 25 pixels
   record.unsharpMask = 1;
   FakeIniStore ini;
-  TransferPostProcessor hook(ini, record);
+  TransferPostProcessor hook(ini);
   ASSERT_TRUE(hook.Applies(record, caps));
   const ScalingDescriptor g = Geometry(30, 25, 30, 25);
   const std::vector<uint8_t> scan = Pattern(static_cast<size_t>(g.inBytesPerLine) * 25);
@@ -120,7 +120,7 @@ TEST(TransferHook, DescreeningScansAtTheHigherResolution) {
   SetGreyImage(caps, record, 300, 10, 10);  // 30 x 30 pixels asked, 36 x 36 scanned
   record.descreening = 1;
   FakeIniStore ini;
-  TransferPostProcessor hook(ini, record);
+  TransferPostProcessor hook(ini);
   ASSERT_TRUE(hook.Applies(record, caps));
   const TW_IMAGEINFO info = ImageInfoFromCapabilities(caps, record);
   ASSERT_EQ(info.ImageWidth, 30);
@@ -157,7 +157,7 @@ TEST(TransferHook, ImageEndingEarlyFails) {
   SetGreyImage(caps, record, 100, 30, 25);
   record.unsharpMask = 1;
   FakeIniStore ini;
-  TransferPostProcessor hook(ini, record);
+  TransferPostProcessor hook(ini);
   ASSERT_EQ(hook.Begin(record, caps), 0);
   const std::vector<uint8_t> scan = Pattern(32u * 20u);
   std::vector<uint8_t> out;

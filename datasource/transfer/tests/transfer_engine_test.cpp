@@ -12,7 +12,11 @@
 #include <string>
 
 #include "container_bytes.h"
+#include "strip_filter.h"
+#include "band_resampler.h"
 #include "transfer_fakes.h"
+#include "transfer_hook.h"
+#include "image_triplets.h"
 #include "transfer_triplets.h"
 
 namespace qv {
@@ -48,7 +52,7 @@ struct Rig {
   };
   Strips RunStrips(uint32_t length, int maxCalls = 1000) {
     Strips s;
-    s.image.assign(device.height, Bytes());
+    s.image.assign(imageLines != 0 ? imageLines : device.height, Bytes());
     Bytes buffer(length + kGuardBytes, 0);
     for (int call = 0; call < maxCalls; ++call) {
       std::memset(buffer.data(), 0x11, length);
@@ -89,6 +93,7 @@ struct Rig {
   int32_t state = 600;
   std::string fileName = "scan.bmp";
   TW_UINT16 condition = 0;
+  uint32_t imageLines = 0;  // lines of the image when they differ from the device's
 };
 
 // The rows of a packed DIB, top line first.
@@ -660,6 +665,249 @@ TEST(Transfers, MemoryTransferWithoutDialogFeedsFromAnEnabledFeeder) {
   rig.caps.autoFeed.SetCurrent16(0);
   EXPECT_EQ(rig.RunStrips(64).codes.back(), TWRC_XFERDONE);
   EXPECT_TRUE(rig.caps.autoFeed.IsTrue());
+}
+
+// ---------------------------------------------------------------------------
+// The transfers with the data source's own post-processing: the device scans
+// the area the post-processing asks for, and every mechanism delivers the
+// filters applied to the whole scanned pattern at once.
+
+// The pattern as the device scans it in memory order (top-down, red-green-
+// blue), `width` x `lines`.
+Bytes ScannedPattern(uint32_t width, uint32_t lines, int bpp) {
+  Bytes b;
+  for (uint32_t y = 0; y < lines; ++y) {
+    const Bytes r = PatternRow(width, bpp, y);
+    b.insert(b.end(), r.begin(), r.end());
+  }
+  return b;
+}
+
+// One strip filter over a whole image.
+Bytes FilterWhole(const Bytes& image, uint32_t width, uint32_t lines, int bpp,
+                  const FilterParams& p, FilterMode mode) {
+  ScalingDescriptor g;
+  g.inWidth = g.outWidth = static_cast<int32_t>(width);
+  g.inHeight = g.outHeight = static_cast<int32_t>(lines);
+  g.inBytesPerLine = g.outBytesPerLine = static_cast<int32_t>(Stride(width, bpp));
+  g.bitsPerPixel = static_cast<int16_t>(bpp);
+  g = ScalingDescriptor(g);
+  Bytes out(image.size());
+  StripFilter f(g, p, mode);
+  ImageStrip in{const_cast<uint8_t*>(image.data()), g.inWidth, g.inHeight,
+                Stride(width, bpp), static_cast<int16_t>(bpp)};
+  ImageStrip o{out.data(), 0, 0, 0, 0};
+  EXPECT_EQ(f.Process(in, o), kFilterOk);
+  return out;
+}
+
+Bytes ResampleWhole(const Bytes& image, uint32_t inW, uint32_t inH, uint32_t outW, uint32_t outH,
+                    int bpp) {
+  ScalingDescriptor g;
+  g.inWidth = static_cast<int32_t>(inW);
+  g.inHeight = static_cast<int32_t>(inH);
+  g.inBytesPerLine = static_cast<int32_t>(Stride(inW, bpp));
+  g.outWidth = static_cast<int32_t>(outW);
+  g.outHeight = static_cast<int32_t>(outH);
+  g.outBytesPerLine = static_cast<int32_t>(Stride(outW, bpp));
+  g.bitsPerPixel = static_cast<int16_t>(bpp);
+  g = ScalingDescriptor(g);
+  Bytes out(static_cast<size_t>(outH) * Stride(outW, bpp));
+  BandResampler r(g, 4);
+  ImageStrip in{const_cast<uint8_t*>(image.data()), g.inWidth, g.inHeight,
+                static_cast<uint32_t>(g.inBytesPerLine), static_cast<int16_t>(bpp)};
+  ImageStrip o{out.data(), 0, 0, 0, 0};
+  EXPECT_EQ(r.Process(in, o), kResampleOk);
+  return out;
+}
+
+std::vector<Bytes> RowsOf(const Bytes& image, uint32_t rowBytes) {
+  std::vector<Bytes> rows;
+  for (size_t at = 0; at + rowBytes <= image.size(); at += rowBytes)
+    rows.emplace_back(image.begin() + static_cast<long>(at),
+                      image.begin() + static_cast<long>(at + rowBytes));
+  return rows;
+}
+
+// A rig whose device follows the record, as the device module does, and
+// whose record holds what the device parameters write for the request:
+// width x lines pixels at `dpi`.
+struct PostRig : Rig {
+  PostRig(TW_UINT16 pixelType, uint32_t w, uint32_t h, int bpp, int32_t dpi)
+      : Rig(pixelType, w, h, bpp), imageWidth(w), post(ini) {
+    caps.xResolution.SetCurrentWhole(dpi);
+    caps.yResolution.SetCurrentWhole(dpi);
+    caps.frame.Right = Fix32FromHundredths(static_cast<int32_t>(w) * 100 / dpi);
+    caps.frame.Bottom = Fix32FromHundredths(static_cast<int32_t>(h) * 100 / dpi);
+    device.followRecord = &record;
+    engine.SetPostProcessor(&post);
+    imageLines = h;
+    Request(dpi);
+  }
+  // The record as the device parameters leave it before each scan.
+  void Request(int32_t dpi) {
+    record.xResolution = record.yResolution = dpi;
+    record.xScale = record.yScale = 100;
+    record.frameLeft = record.frameTop = 0;
+    record.frameWidth = static_cast<int32_t>(imageWidth) * 100 / dpi;
+    record.frameHeight = static_cast<int32_t>(imageLines) * 100 / dpi;
+    record.devicePixelWidth = static_cast<int32_t>(imageWidth);
+    record.devicePixelLines = static_cast<int32_t>(imageLines);
+  }
+  uint32_t imageWidth;
+  FakeIniStore ini;
+  TransferPostProcessor post;
+};
+
+struct PostCase {
+  const char* name;
+  TW_UINT16 pixelType;
+  int bpp;
+  bool descreen;
+};
+const PostCase kPostCases[] = {
+    {"grey descreened", TWPT_GRAY, 8, true},
+    {"rgb descreened", TWPT_RGB, 24, true},
+    {"grey unsharp", TWPT_GRAY, 8, false},
+    {"rgb unsharp", TWPT_RGB, 24, false},
+};
+
+// 41 x 30 pixels asked at 100 dpi. De-screening scans them at 300 dpi (the
+// first row of the built-in table: smoothing radius 8, sharpening 100 %,
+// radius 10, clipping 10), 123 x 90 pixels, and reduces by 3. The unsharp
+// mask works at the image's own size with the settings' defaults (radius
+// 8, strength 200 %, clipping 3).
+TEST(PostProcessedTransfers, EveryMechanismDeliversTheWholeImageProcessedAtOnce) {
+  constexpr uint32_t kW = 41, kH = 30;
+  for (const PostCase& k : kPostCases) {
+    SCOPED_TRACE(k.name);
+    const uint32_t inW = k.descreen ? 3 * kW : kW, inH = k.descreen ? 3 * kH : kH;
+    Bytes want = ScannedPattern(inW, inH, k.bpp);
+    if (k.descreen) {
+      FilterParams smooth;
+      smooth.radius = 8;
+      FilterParams sharpen;
+      sharpen.strength = 100;
+      sharpen.radius = 10;
+      sharpen.clipping = 10;
+      want = FilterWhole(want, inW, inH, k.bpp, smooth, FilterMode::Smoothing);
+      want = FilterWhole(want, inW, inH, k.bpp, sharpen, FilterMode::UnsharpMask);
+      want = ResampleWhole(want, inW, inH, kW, kH, k.bpp);
+    } else {
+      FilterParams unsharp;
+      unsharp.strength = 200;
+      unsharp.radius = 8;
+      unsharp.clipping = 3;
+      want = FilterWhole(want, kW, kH, k.bpp, unsharp, FilterMode::UnsharpMask);
+    }
+    const uint32_t stride = Stride(kW, k.bpp);
+    const std::vector<Bytes> wantRows = RowsOf(want, stride);
+    ASSERT_EQ(wantRows.size(), kH);
+    // The filters change the pattern, so agreeing with it shows nothing.
+    EXPECT_NE(wantRows[kH / 2], PatternRow(kW, k.bpp, kH / 2));
+
+    PostRig rig(k.pixelType, kW, kH, k.bpp, 100);
+    if (k.descreen) rig.record.descreening = 1; else rig.record.unsharpMask = 1;
+
+    // The image information promises the requested size.
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(ImageInfoTriplet(ImageTripletArgs{rig.caps, &rig.record, 600, MSG_GET, &info,
+                                                &rig.condition}),
+              TWRC_SUCCESS);
+    EXPECT_EQ(info.ImageWidth, static_cast<TW_INT32>(kW));
+    EXPECT_EQ(info.ImageLength, static_cast<TW_INT32>(kH));
+
+    // Memory strips into buffers of one line, a few lines and more than
+    // the limit.
+    for (uint32_t length : {stride, 3 * stride + 5, 0x30000u}) {
+      SCOPED_TRACE(length);
+      rig.Request(100);
+      Rig::Strips s = rig.RunStrips(length);
+      EXPECT_TRUE(s.guardsIntact);
+      ASSERT_EQ(s.codes.back(), TWRC_XFERDONE) << rig.host.messages.size();
+      EXPECT_EQ(rig.device.width, inW);
+      EXPECT_EQ(rig.device.height, inH);
+      EXPECT_EQ(rig.device.scannedResolution, k.descreen ? 300 : 100);
+      for (const TW_IMAGEMEMXFER& mx : s.fields) {
+        EXPECT_EQ(+mx.BytesPerRow, stride);
+        EXPECT_EQ(+mx.Columns, kW);
+        EXPECT_LE(+mx.BytesWritten, length);
+      }
+      for (uint32_t y = 0; y < kH; ++y) EXPECT_EQ(s.image[y], wantRows[y]) << y;
+    }
+
+    // Native: the DIB has the requested geometry.
+    rig.Request(100);
+    TW_HANDLE h = nullptr;
+    ASSERT_EQ(rig.Native(&h), TWRC_XFERDONE);
+    uint32_t bits = 0;
+    const std::vector<Bytes> native = DibRowsTopDown(rig.memory, ToMemHandle(h), &bits);
+    EXPECT_EQ(bits, static_cast<uint32_t>(k.bpp));
+    ASSERT_EQ(native.size(), kH);
+    for (uint32_t y = 0; y < kH; ++y) EXPECT_EQ(native[y], Swapped(wantRows[y], k.bpp)) << y;
+    rig.memory.Free(ToMemHandle(h));
+
+    // File.
+    rig.Request(100);
+    ASSERT_EQ(rig.File(), TWRC_XFERDONE);
+    const Bmp bmp = ReadBmp(rig.files.files["scan.bmp"]);
+    ASSERT_TRUE(bmp.ok);
+    EXPECT_EQ(bmp.width, static_cast<int32_t>(kW));
+    EXPECT_EQ(bmp.height, static_cast<int32_t>(kH));
+    for (uint32_t y = 0; y < kH; ++y) EXPECT_EQ(bmp.rowsTopDown[y], native[y]) << y;
+
+    EXPECT_TRUE(rig.host.messages.empty());
+    EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
+  }
+}
+
+// A file band of 65536 bytes holds 8 output lines of 8000 bytes but only
+// 2 scanned lines of 23996 bytes: the device's rows, not the file's, size
+// what it is asked for.
+TEST(PostProcessedTransfers, FileBandsAreAskedInTheDevicesRows) {
+  PostRig rig(TWPT_RGB, 2666, 40, 24, 100);
+  rig.record.descreening = 1;
+  ASSERT_EQ(rig.File(), TWRC_XFERDONE);
+  ASSERT_FALSE(rig.device.sizes.empty());
+  for (uint32_t size : rig.device.sizes) EXPECT_EQ(size, 2u * Stride(3 * 2666, 24));
+  const Bmp bmp = ReadBmp(rig.files.files["scan.bmp"]);
+  ASSERT_TRUE(bmp.ok);
+  EXPECT_EQ(bmp.width, 2666);
+  EXPECT_EQ(bmp.height, 40);
+}
+
+TEST(PostProcessedTransfers, ARequestAboveTheDescreeningTableIsRefusedBeforeScanning) {
+  // 900 dpi: above the last row (800 dpi) of the built-in table.
+  PostRig rig(TWPT_GRAY, 90, 45, 8, 900);
+  rig.record.descreening = 1;
+  Rig::Strips s = rig.RunStrips(4096);
+  EXPECT_EQ(s.codes.back(), TWRC_FAILURE);
+  TW_HANDLE h = nullptr;
+  rig.Request(900);
+  EXPECT_EQ(rig.Native(&h), TWRC_FAILURE);
+  rig.Request(900);
+  EXPECT_EQ(rig.File(), TWRC_FAILURE);
+  EXPECT_EQ(rig.host.messages, std::vector<int>(3, 36));
+  EXPECT_EQ(rig.device.inits, 0);
+  EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
+}
+
+// A device that scans the image's size instead of the de-screening area
+// would have its rows read with the wrong length: the transfer fails.
+TEST(PostProcessedTransfers, DeviceIgnoringTheDescreeningAreaIsRefused) {
+  PostRig rig(TWPT_GRAY, 41, 30, 8, 100);
+  rig.record.descreening = 1;
+  rig.device.followRecord = nullptr;
+  Rig::Strips s = rig.RunStrips(4096);
+  EXPECT_EQ(s.codes.back(), TWRC_FAILURE);
+  TW_HANDLE h = nullptr;
+  rig.Request(100);
+  EXPECT_EQ(rig.Native(&h), TWRC_FAILURE);
+  rig.Request(100);
+  EXPECT_EQ(rig.File(), TWRC_FAILURE);
+  EXPECT_EQ(rig.host.messages, std::vector<int>(3, 22));
+  EXPECT_EQ(rig.device.aborts, 3);
+  EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
 }
 
 }  // namespace

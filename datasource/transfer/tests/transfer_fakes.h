@@ -15,6 +15,7 @@
 
 #include "capability_set.h"
 #include "fix32.h"
+#include "image_info.h"
 #include "ini_store.h"
 #include "pm_device.h"
 #include "transfer_seams.h"
@@ -120,6 +121,12 @@ class PatternDevice : public PmDevice {
       out->status = kAcquireError;
       return;
     }
+    if (followRecord != nullptr) {
+      // Scans the device area the record asks for.
+      width = static_cast<uint32_t>(followRecord->devicePixelWidth);
+      height = static_cast<uint32_t>(followRecord->devicePixelLines);
+      scannedResolution = followRecord->xResolution;
+    }
     out->status = kAcquireOk;
     out->bytesPerRow = Stride(width, bpp) + extraRowBytes;
     out->width = width;
@@ -170,6 +177,8 @@ class PatternDevice : public PmDevice {
   TestHost* host = nullptr;
   uint32_t extraRows = 0;      // claims more rows than it wrote
   uint32_t extraRowBytes = 0;  // reports a longer row than the image's
+  const ScanRecord* followRecord = nullptr;  // scan this record's device area
+  int32_t scannedResolution = 0;
 };
 
 // Files in memory; the nth WriteAt (counted over all files) can fail.
@@ -212,11 +221,17 @@ class HoldBackProcessor : public PostProcessor {
  public:
   explicit HoldBackProcessor(uint32_t h) : hold(h) {}
   bool Applies(const ScanRecord&, CapabilitySet&) override { return true; }
-  int Begin(const ScanRecord&, CapabilitySet&) override {
+  int Begin(ScanRecord& record, CapabilitySet& caps) override {
     ++begins;
     held.clear();
+    const TW_IMAGEINFO info = ImageInfoFromCapabilities(caps, record);
+    geometry.inWidth = geometry.outWidth = static_cast<uint32_t>(info.ImageWidth);
+    geometry.inLines = geometry.outLines = static_cast<uint32_t>(info.ImageLength);
+    geometry.inBytesPerLine = geometry.outBytesPerLine =
+        DibRowBytes(info.ImageWidth, info.BitsPerPixel);
     return 0;
   }
+  PostGeometry Geometry() const override { return geometry; }
   int Process(const uint8_t* lines, uint32_t count, uint32_t bpl, bool last, Bytes* out) override {
     held.insert(held.end(), lines, lines + static_cast<size_t>(count) * bpl);
     size_t keep = last ? 0 : static_cast<size_t>(hold) * bpl;
@@ -229,6 +244,7 @@ class HoldBackProcessor : public PostProcessor {
 
   uint32_t hold;
   Bytes held;
+  PostGeometry geometry;
   int begins = 0, releases = 0;
   int failCode = 0;
 };
