@@ -130,9 +130,12 @@ TEST(StripFilterStatus, GeometryWithoutLineLengthHasNoBuffers) {
 // Memory that fails from the Nth allocation on, counting what is live.
 class FailingMemory : public ZeroedMemorySource {
  public:
-  explicit FailingMemory(int allowed) : allowed_(allowed) {}
+  // With `only`, the allocation after the allowed ones fails alone and the
+  // later ones succeed again.
+  explicit FailingMemory(int allowed, bool only = false) : allowed_(allowed), only_(only) {}
   void* Alloc(size_t size) override {
-    if (allowed_-- <= 0) return nullptr;
+    const int n = allowed_--;
+    if (only_ ? n == 0 : n <= 0) return nullptr;
     void* block = std::calloc(size ? size : 1, 1);
     live_.insert(block);
     return block;
@@ -147,6 +150,7 @@ class FailingMemory : public ZeroedMemorySource {
 
  private:
   int allowed_;
+  bool only_;
   std::set<void*> live_;
 };
 
@@ -195,6 +199,42 @@ TEST(StripFilterStatus, EveryAllocationFailureIsStatusOne) {
         }
         SetZeroedMemorySource(previous);
         EXPECT_EQ(0u, memory.Live()) << "allocation " << allowed;
+      }
+    }
+}
+
+// One allocation failing while those after it succeed: a weight table
+// missing in the middle of the set (the centre table first of all) must not
+// let the kernel run with it, nor may the failure pass as success.
+TEST(StripFilterStatus, ASingleFailedAllocationIsStatusOne) {
+  for (uint8_t mode : {1, 2, 3})
+    for (int radius : {4, 25}) {
+      TestImage image = RandomImage(9, 20, 3, 6, true);
+      const TestImage want = ReferenceFilter(image, mode, radius, 200, 1);
+      for (int failing = 0; failing < 40; ++failing) {
+        FailingMemory memory(failing, true);
+        ZeroedMemorySource* previous = SetZeroedMemorySource(&memory);
+        {
+          FilterParams params{200, static_cast<uint32_t>(radius), 1};
+          StripFilter filter(GeometryOf(image), params, static_cast<FilterMode>(mode));
+          std::vector<uint8_t> outBytes(image.bytes.size(), kUntouched);
+          ImageStrip in{image.bytes.data(), 9, 20, static_cast<uint32_t>(image.bytesPerLine), 24};
+          ImageStrip out{outBytes.data()};
+          const FilterStatus status = filter.Process(in, out);
+          if (memory.Left() >= 0) {
+            // Fewer allocations than `failing`: nothing failed.
+            EXPECT_EQ(kFilterOk, status);
+          }
+          if (status == kFilterOk) {
+            EXPECT_EQ(want.bytes, WithoutPadding(image, outBytes))
+                << "mode " << +mode << " radius " << radius << " allocation " << failing;
+          } else {
+            EXPECT_EQ(kFilterNoMemory, status) << "allocation " << failing;
+            EXPECT_EQ(std::vector<uint8_t>(outBytes.size(), kUntouched), outBytes);
+          }
+        }
+        SetZeroedMemorySource(previous);
+        EXPECT_EQ(0u, memory.Live()) << "allocation " << failing;
       }
     }
 }
