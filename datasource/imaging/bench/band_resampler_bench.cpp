@@ -2,7 +2,9 @@
 // de-screened scans use, reported against memcpy of the same input bytes
 // measured in the same run (counter x_memcpy: resampling time over copying
 // time) and, when built with it, the independent library's resize of the same
-// image. Counter peak_bytes: the most memory the resampler held at once
+// image (its linear, cubic and area interpolation; counters x_cv_linear and
+// x_cv_cubic: resampling time over that resize's time, measured in the same
+// run). Counter peak_bytes: the most memory the resampler held at once
 // (carries, kernel state and per-band work tables; the images are the
 // caller's). Run by hand, never as a test.
 #include <benchmark/benchmark.h>
@@ -98,6 +100,26 @@ double MemcpySeconds(const std::vector<uint8_t>& in) {
   return best;
 }
 
+#ifdef QV_BENCH_OPENCV
+// The best of a few runs of the independent library's resize of the image,
+// in seconds, on one thread.
+double OpenCvSeconds(Images& im, const Case& c, int interpolation) {
+  const int type = c.bits == 24 ? CV_8UC3 : CV_8UC1;
+  cv::Mat src(c.inH, c.inW, type, im.in.data(), static_cast<size_t>(im.g.inBytesPerLine));
+  std::vector<uint8_t> out(im.out.size());
+  cv::Mat dst(c.outH, c.outW, type, out.data(), static_cast<size_t>(im.g.outBytesPerLine));
+  cv::setNumThreads(1);
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    cv::resize(src, dst, dst.size(), 0, 0, interpolation);
+    benchmark::DoNotOptimize(out.data());
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+#endif
+
 bool ResampleImage(Images& im, int band) {
   const qv::ScalingDescriptor& g = im.g;
   qv::BandResampler r(g, 4);
@@ -142,8 +164,14 @@ void Resample(benchmark::State& state) {
   }
   qv::SetZeroedMemorySource(previous);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * im.in.size());
-  if (state.iterations() > 0)
-    state.counters["x_memcpy"] = seconds / state.iterations() / MemcpySeconds(im.in);
+  if (state.iterations() > 0) {
+    const double perImage = seconds / state.iterations();
+    state.counters["x_memcpy"] = perImage / MemcpySeconds(im.in);
+#ifdef QV_BENCH_OPENCV
+    state.counters["x_cv_linear"] = perImage / OpenCvSeconds(im, c, cv::INTER_LINEAR);
+    state.counters["x_cv_cubic"] = perImage / OpenCvSeconds(im, c, cv::INTER_CUBIC);
+#endif
+  }
   state.counters["peak_bytes"] = static_cast<double>(peak.peak());
   Label(state, c, band ? "bands of " + std::to_string(band) : "whole");
 }
@@ -171,10 +199,13 @@ void OpenCvResize(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * im.in.size());
   if (state.iterations() > 0)
     state.counters["x_memcpy"] = seconds / state.iterations() / MemcpySeconds(im.in);
-  Label(state, c, interpolation == cv::INTER_CUBIC ? "cubic" : "area");
+  Label(state, c,
+        interpolation == cv::INTER_CUBIC    ? "cubic"
+        : interpolation == cv::INTER_LINEAR ? "linear"
+                                            : "area");
 }
 BENCHMARK(OpenCvResize)
-    ->ArgsProduct({{0, 1, 2, 3}, {cv::INTER_CUBIC, cv::INTER_AREA}})
+    ->ArgsProduct({{0, 1, 2, 3}, {cv::INTER_LINEAR, cv::INTER_CUBIC, cv::INTER_AREA}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif
