@@ -20,6 +20,7 @@ namespace qv {
 
 class CapabilitySet;
 class ScanUi;
+struct ControlsLink;
 
 // The one abstract operation of the UI object.
 class SizeFieldsOwner {
@@ -77,6 +78,7 @@ class ScanUi : public SizeFieldsOwner {
 
   // The modeless dialog that IsDialogMsg serves besides the main dialog.
   HWND activeModeless() const { return activeModeless_; }
+  void SetActiveModeless(HWND dialog) { activeModeless_ = dialog; }
 
   // --- preview flags
   bool zoomBackRequested = false, fullPreviewShown = false, zoomedPreviewShown = false;
@@ -119,6 +121,8 @@ class ScanUi : public SizeFieldsOwner {
   int32_t previewDocSource = 0, docSourceAtInit = 0;
   bool toneDialogOpen = false, toneDialogDragging = false;
   char version[64] = {};
+  // The image-control dialogs' member group and host.
+  ControlsLink* controls = nullptr;
 
  private:
   HWND CreateDialogOfKind(HWND owner, const char* advancedTemplate);
@@ -138,6 +142,7 @@ class ScanUi : public SizeFieldsOwner {
   void LoadIniSettings();
   void DeletePreviewCache();
   void ShowScale(HWND dlg);
+  void OpenTool(HWND dlg, int id);
   bool IsBlackAndWhite() const;
 
   HWND activeModeless_ = nullptr;

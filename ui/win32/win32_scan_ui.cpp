@@ -12,6 +12,7 @@
 #include "scan_request.h"
 #include "scan_ui.h"
 #include "ui_ids.h"
+#include "win32_controls_link.h"
 #include "win32_profile_store.h"
 
 namespace qv {
@@ -124,9 +125,11 @@ ScanUi::ScanUi() {
   Module().previewClassRegistered = false;
   toneDialogOpen = toneDialogDragging = false;
   Module().firstDialog = true;
+  controls = AttachControls(this);
 }
 
 ScanUi::~ScanUi() {
+  DetachControls(controls);
   if (Module().previewClassRegistered) {
     UnregisterClassA("PREVIEW", Module().instance);
     Module().previewClassRegistered = false;
@@ -580,6 +583,10 @@ INT_PTR ScanUi::AdvancedDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DRAWITEM:
       DrawOwnerItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
       return TRUE;
+    case WM_HSCROLL:
+      ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),
+                     reinterpret_cast<HWND>(lp));
+      return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) ReleaseCapture();
       return FALSE;
@@ -682,6 +689,10 @@ INT_PTR ScanUi::SimpleDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DRAWITEM:
       DrawOwnerItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
       return TRUE;
+    case WM_HSCROLL:
+      ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),
+                     reinterpret_cast<HWND>(lp));
+      return TRUE;
     case WM_CLOSE:
       SaveIniSettings();
       CallCloseScan();
@@ -722,6 +733,19 @@ void ScanUi::CloseModelessDialogs() {
       *w = nullptr;
     }
   }
+}
+
+// A tool dialog that exists is made active; otherwise it is opened, owned
+// by the main dialog, and becomes the modeless dialog IsDialogMsg serves.
+void ScanUi::OpenTool(HWND dlg, int id) {
+  HWND* slot = id == kTools ? &toolsDialog : id == kGamma ? &gammaDialog : &colorDialog;
+  if (*slot && IsWindow(*slot)) {
+    SetActiveWindow(*slot);
+    activeModeless_ = *slot;
+    return;
+  }
+  *slot = OpenToolDialog(controls, id, dlg);
+  if (*slot) activeModeless_ = *slot;
 }
 
 void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
@@ -858,6 +882,19 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       if (HWND p = GetDlgItem(dlg, kPreview)) SetFocus(p);
       break;
     }
+    case kTools:
+    case kGamma:
+    case kColor:
+      OpenTool(dlg, id);
+      break;
+    case kAutoExposure:
+      ControlsAutoExposure(controls, dlg);
+      break;
+    case kReset:
+      ControlsReset(controls);
+      Enable(dlg, kReset, false);
+      if (HWND c = GetDlgItem(dlg, kConfiguration)) SetFocus(c);
+      break;
     case kHelp: {
       const std::string help = WindowsFolder() + "\\TWAIN_32\\QVDRVFB\\QVSRCE.HLP";
       WinHelpA(dlg, help.c_str(), HELP_FORCEFILE, 0);

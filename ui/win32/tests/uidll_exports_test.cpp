@@ -221,6 +221,53 @@ TEST_F(UiLibrary, ScanNoticeDisablesScanningButtonsUntilTheEnd) {
   for (int id : {1, 196, 184, 111, 110}) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, id))) << id;
 }
 
+struct Owned {
+  HWND owner;
+  HWND found[8];
+  int n;
+};
+BOOL CALLBACK CollectOwned(HWND w, LPARAM lp) {
+  Owned* o = reinterpret_cast<Owned*>(lp);
+  if (GetWindow(w, GW_OWNER) == o->owner && IsWindowVisible(w) && o->n < 8) o->found[o->n++] = w;
+  return TRUE;
+}
+Owned OwnedBy(HWND owner) {
+  Owned o = {owner, {}, 0};
+  EnumThreadWindows(GetCurrentThreadId(), CollectOwned, reinterpret_cast<LPARAM>(&o));
+  return o;
+}
+
+TEST_F(UiLibrary, ToolDialogsOpenOnceAndCloseWithAnotherDocumentSource) {
+  rec.optionUnit = 1;
+  HWND dlg = activate(parentA, &rec, &caps);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(OwnedBy(dlg).n, 0);
+  for (int id : {941, 944, 947}) {
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  }
+  Owned open = OwnedBy(dlg);
+  ASSERT_EQ(open.n, 3);
+  // The last one opened is the modeless dialog the message routine serves
+  // besides the main dialog.
+  HWND color = GetActiveWindow();
+  MSG msg = {};
+  msg.hwnd = GetWindow(color, GW_CHILD);
+  msg.message = WM_KEYDOWN;
+  msg.wParam = VK_TAB;
+  EXPECT_EQ(isDialogMsg(&msg), TRUE);
+  // Focusing the document-source list leaves them; choosing another source
+  // closes them.
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(111, CBN_SETFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(dlg, 111)));
+  EXPECT_EQ(OwnedBy(dlg).n, 3);
+  SendDlgItemMessageA(dlg, 111, CB_SETCURSEL, 1, 0);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(111, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(GetDlgItem(dlg, 111)));
+  EXPECT_EQ(OwnedBy(dlg).n, 0);
+  for (int i = 0; i < open.n; ++i) EXPECT_FALSE(IsWindow(open.found[i]));
+}
+
 // The modal boxes of a feeder scan, answered from a timer on this thread.
 int g_adfAnswer = IDCANCEL;
 int g_adfRadio = 0;

@@ -1,0 +1,150 @@
+// ScanUi as the host of the image-control dialogs.
+#include "win32_controls_link.h"
+
+#include <cstring>
+
+#include "scan_ui.h"
+#include "tone_curve_edit.h"
+#include "win32_controls.h"
+#include "win32_profile_store.h"
+
+namespace qv {
+
+struct ControlsLink : ControlsHost {
+  explicit ControlsLink(ScanUi* u) : ui(u) {
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 256; ++i) tables[c * 256 + i] = static_cast<uint8_t>(i);
+    state.host = this;
+    ResetImageControls(state, tables, maps);
+  }
+  ScanUi* ui;
+  ControlsState state;
+  uint8_t tables[3 * 256];
+  uint8_t maps[4 * 256] = {};
+  ToneCurveRecord noCurve;
+  bool previewLocked = false;
+
+  const NamedListRecord* ImageType() const {
+    const int32_t i = ui->settings.imageTypeIndex;
+    return i >= 0 && i < int32_t(ui->imageTypes.size()) ? &ui->imageTypes[i] : nullptr;
+  }
+  ScanRecord* Record() const { return Module().record; }
+
+  HINSTANCE Instance() override { return Module().instance; }
+  HWND MainDialog() override { return ui->mainWindow; }
+  HWND PreviewWindow() override { return nullptr; }
+  void SetActiveModeless(HWND dialog) override { ui->SetActiveModeless(dialog); }
+  int32_t CommandLevel() override { return Record() ? Record()->commandLevel : 0; }
+  int32_t OptionUnit() override { return Record() ? Record()->optionUnit : 2; }
+  int32_t DocSource() override { return ui->settings.docSource; }
+  int32_t BuiltInCalibrationCount() override {
+    return Record() ? Record()->builtInCalibrationCount : 0;
+  }
+  int32_t ImageBitsPerPixel() override {
+    static const int32_t kBits[3] = {24, 8, 1};
+    const NamedListRecord* t = ImageType();
+    const int32_t d = t ? t->values[0] : 0;
+    return kBits[d >= 0 && d < 3 ? d : 0];
+  }
+  int32_t ImageBwOption() override {
+    const NamedListRecord* t = ImageType();
+    return t ? t->values[4] : 2;
+  }
+  bool ColorMatchingActive() override { return Record() && Record()->colorMatching != 0; }
+  const uint8_t* LockPreview(size_t* size) override {
+    if (!ui->previewImage) return nullptr;
+    const void* p = GlobalLock(ui->previewImage);
+    if (!p) return nullptr;
+    previewLocked = true;
+    *size = GlobalSize(ui->previewImage);
+    return static_cast<const uint8_t*>(p);
+  }
+  void UnlockPreview() override {
+    if (previewLocked && ui->previewImage) GlobalUnlock(ui->previewImage);
+    previewLocked = false;
+  }
+  UiRect Selection() override { return ui->currentRect; }
+  int32_t* DialogPositions() override { return ui->settings.dialogPositions; }
+  std::string WindowsFolder() override { return qv::WindowsFolder(); }
+  std::string CalibrationFolder() override { return ui->settings.calibrationFolder; }
+  void PlacePreviewWindow() override {}
+  void RefreshPreview() override {}
+  void RefreshPreviewAfterVariation() override {}
+  void RenderPreview() override {}
+  void ClearPreview() override {}
+  void SetEyedropperCursor(bool armed) override {
+    SetCursor(LoadCursor(nullptr, armed ? IDC_CROSS : IDC_ARROW));
+  }
+  void DrawOwnerButton(HWND, const DRAWITEMSTRUCT* item) override {
+    FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
+  }
+  void DrawColourSwatch(HWND dialog, int id, COLORREF colour) override {
+    HWND c = GetDlgItem(dialog, id);
+    if (!c) return;
+    HDC dc = GetDC(c);
+    RECT r;
+    GetClientRect(c, &r);
+    HBRUSH b = CreateSolidBrush(colour);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(c, dc);
+  }
+  const uint8_t* WorkingToneTables() override { return tables; }
+  uint8_t* ToneCurveMaps() override { return maps; }
+  void BuildToneCurveMaps(const ToneCurveRecord& curve) override {
+    uint8_t m[kToneChannels][256];
+    qv::ToneCurveMaps(curve, m);
+    std::memcpy(maps, m, sizeof maps < sizeof m ? sizeof maps : sizeof m);
+  }
+  ToneCurveRecord* CurrentToneCurve() override {
+    const int32_t i = ui->settings.toneCurveIndex;
+    return i >= 0 && i < int32_t(ui->toneCurves.size()) ? &ui->toneCurves[i] : &noCurve;
+  }
+  int32_t ToneCurveIndex() override { return ui->settings.toneCurveIndex; }
+  void SetToneCurveIndex(int32_t index) override { ui->settings.toneCurveIndex = index; }
+  void CommitToneCurves(const std::vector<ToneCurveRecord>& list, int32_t index) override {
+    ui->toneCurves = list;
+    ui->settings.toneCurveIndex = index;
+    Win32ProfileStore ini(Module().iniPath);
+    int32_t i = index;
+    SaveNamedList(&ini, NamedListKind::kToneCurves, list, &i);
+  }
+};
+
+ControlsLink* AttachControls(ScanUi* ui) { return new ControlsLink(ui); }
+
+void DetachControls(ControlsLink* link) {
+  if (!link) return;
+  for (HWND w : {link->state.tools, link->state.color, link->state.tone})
+    if (w && IsWindow(w)) DestroyWindow(w);
+  delete link;
+}
+
+HWND OpenToolDialog(ControlsLink* link, int id, HWND owner) {
+  if (!link) return nullptr;
+  switch (id) {
+    case 941:
+      return OpenToolsDialog(link->state, owner);
+    case 944:
+      return OpenToneDialog(link->state, owner, link->ui->toneCurves);
+    case 947:
+      return OpenColorDialog(link->state, owner);
+  }
+  return nullptr;
+}
+
+bool ControlsScroll(ControlsLink* link, HWND dialog, int code, int thumb, HWND bar) {
+  return link && OnSliderScroll(link->state, dialog, code, thumb, bar);
+}
+
+void ControlsAutoExposure(ControlsLink* link, HWND dialog) {
+  if (link) AutoExposure(link->state, dialog, false);
+}
+
+void ControlsReset(ControlsLink* link) {
+  if (link) ResetImageControls(link->state, link->tables, link->maps);
+}
+
+bool ControlsAvailable() { return true; }
+
+}  // namespace qv

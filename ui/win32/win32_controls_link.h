@@ -1,0 +1,27 @@
+// The image-control dialogs (Tools, Gamma, Color) as the main dialog uses
+// them. Built over the controls library when it is part of the build; the
+// fallback opens nothing.
+#pragma once
+
+#include <windows.h>
+
+namespace qv {
+
+class ScanUi;
+struct ControlsLink;
+
+ControlsLink* AttachControls(ScanUi* ui);
+void DetachControls(ControlsLink* link);
+// Opens (or activates) the dialog of button id (941, 944, 947); its window
+// or null.
+HWND OpenToolDialog(ControlsLink* link, int id, HWND owner);
+// WM_HSCROLL of a slider of the tool dialogs; false when bar is none.
+bool ControlsScroll(ControlsLink* link, HWND dialog, int code, int thumb, HWND bar);
+// The automatic exposure on the preview image, and the reset of every
+// slider to its default.
+void ControlsAutoExposure(ControlsLink* link, HWND dialog);
+void ControlsReset(ControlsLink* link);
+// Whether the controls library is in this build.
+bool ControlsAvailable();
+
+}  // namespace qv

@@ -1,0 +1,14 @@
+// Without the controls library: the tool buttons open nothing.
+#include "win32_controls_link.h"
+
+namespace qv {
+
+ControlsLink* AttachControls(ScanUi*) { return nullptr; }
+void DetachControls(ControlsLink*) {}
+HWND OpenToolDialog(ControlsLink*, int, HWND) { return nullptr; }
+bool ControlsScroll(ControlsLink*, HWND, int, int, HWND) { return false; }
+void ControlsAutoExposure(ControlsLink*, HWND) {}
+void ControlsReset(ControlsLink*) {}
+bool ControlsAvailable() { return false; }
+
+}  // namespace qv
