@@ -543,6 +543,8 @@ TEST_F(ToneDialog, TypedOutputsMarkTheCurveUserDefined) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 500)));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 510)));
   EXPECT_EQ(IsDlgButtonChecked(d, 443), BST_CHECKED);
+  for (const char* icon : {"MASTERC", "REDC", "GREENC", "BLUEC"})
+    EXPECT_NE(LoadIconA(GetModuleHandle(nullptr), icon), nullptr) << icon;
 
   Type(d, 448, "300");
   EXPECT_EQ(ToneOutput(host.current, 3, 4), 255);
