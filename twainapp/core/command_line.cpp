@@ -104,6 +104,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
       i += 2;
       continue;
     }
+    if (word == "--ui") {
+      options->scan.showUi = true;
+      ++i;
+      continue;
+    }
     if (IsScanOption(word)) {
       if (i + 1 >= args.size()) {
         *error = word + " needs a value";

@@ -10,7 +10,8 @@
 //     enable                     enable without the user interface, wait for
 //                                the transfer-ready message, disable again
 //     close | open               close the source / open it again
-//     scan                       acquire without the user interface and
+//     scan                       acquire (without the user interface unless
+//                                --ui is given) and
 //                                write each image as a BMP file
 // Options of scan (anywhere on the line):
 //     --xfer native|memory|file  the transfer mechanism (native)
@@ -20,6 +21,9 @@
 //     --pages N                  images to acquire, 1..1000 (1)
 //     --out FILE                 the image file (scan.bmp); pages after the
 //                                first get -2, -3, ... before the extension
+//     --ui                       enable with the source's user interface
+//                                (ShowUI): the scan starts when Scan is
+//                                pressed in its dialog
 // Without commands the sources are listed. CAP is a number (0x0101 or 257).
 #pragma once
 
@@ -43,6 +47,7 @@ struct ScanOptions {
   double frame[4] = {0, 0, 0, 0};  // left, top, right, bottom in inches
   int pages = 1;
   std::string output = "scan.bmp";
+  bool showUi = false;
 };
 
 // The file of page n (1 = the first).

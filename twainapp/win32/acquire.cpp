@@ -203,12 +203,17 @@ bool Negotiate(TwainSession& session, const ScanOptions& o) {
 
 bool Acquire(TwainSession& session, const ScanOptions& o) {
   if (!Negotiate(session, o)) return false;
-  TW_USERINTERFACE ui{FALSE, FALSE, nullptr};
+  TW_USERINTERFACE ui{o.showUi ? TRUE : FALSE, FALSE, nullptr};
   if (!Check(session, "enable", session.ToSource(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui))) {
     return false;
   }
-  bool ok = session.WaitForSourceMessage(kTransferReadyWaitMs) == MSG_XFERREADY;
-  if (!ok) std::printf("the source did not become ready to transfer\n");
+  if (o.showUi) std::printf("the source's dialog is open: press Scan there (or Close)\n");
+  // With the dialog the wait is the person's: as long as messages come.
+  const TW_UINT16 msg = session.WaitForSourceMessage(o.showUi ? INFINITE : kTransferReadyWaitMs);
+  bool ok = msg == MSG_XFERREADY;
+  if (!ok)
+    std::printf(msg == MSG_CLOSEDSREQ ? "the source asks to be closed\n"
+                                      : "the source did not become ready to transfer\n");
   for (int page = 1; ok && page <= o.pages; ++page) {
     TW_IMAGEINFO info{};
     if (!Check(session, "image information",

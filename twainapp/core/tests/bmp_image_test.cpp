@@ -87,12 +87,16 @@ TEST(ScanOptionsTest, ParsesTheScanOptionsAndRefusesBadValues) {
   EXPECT_TRUE(o.scan.hasFrame);
   EXPECT_EQ(2.25, o.scan.frame[2]);
   EXPECT_EQ(2, o.scan.pages);
+  EXPECT_FALSE(o.scan.showUi);
   ASSERT_EQ(1u, o.commands.size());
   EXPECT_EQ(CommandKind::kScan, o.commands[0].kind);
   const std::vector<std::vector<std::string>> bad = {
       {"--xfer", "fax", "scan"}, {"--dpi", "0", "scan"},        {"--pages", "1.5", "scan"},
       {"--frame", "2,0,1,1"},    {"--frame", "0,0,1"},           {"--out"}};
   for (const auto& args : bad) EXPECT_FALSE(ParseCommandLine(args, &o, &error)) << args[0];
+  ASSERT_TRUE(ParseCommandLine({"scan", "--ui", "close"}, &o, &error)) << error;
+  EXPECT_TRUE(o.scan.showUi);
+  EXPECT_EQ(2u, o.commands.size());
   EXPECT_EQ("a.bmp", PageFileName("a.bmp", 1));
   EXPECT_EQ("a-3.bmp", PageFileName("a.bmp", 3));
   EXPECT_EQ("dir.x/a-2", PageFileName("dir.x/a", 2));
