@@ -51,6 +51,11 @@ emu::Emulator* EmulatedScanner() {
 }
 
 void WriteToScanner(emu::Emulator& scanner, const void* data, size_t n) {
+  // The emulator's log keeps every reply byte; nothing reads it here once
+  // the exchange is written to the log file, so it goes at once (a page's
+  // image would otherwise stay in the process to its end).
+  scanner.ClearLog();
+  g_logged = 0;
   scanner.HostWrite(static_cast<const uint8_t*>(data), n);
   if (!g_logFile) return;
   const std::vector<emu::Exchange>& log = scanner.Log();
