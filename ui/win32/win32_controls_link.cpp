@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "auto_exposure.h"
 #include "scan_ui.h"
 #include "tone_curve_edit.h"
 #include "win32_controls.h"
@@ -143,6 +144,24 @@ void ControlsAutoExposure(ControlsLink* link, HWND dialog) {
 
 void ControlsReset(ControlsLink* link) {
   if (link) ResetImageControls(link->state, link->tables, link->maps);
+}
+
+bool ControlsFinalTables(ControlsLink* link, unsigned char tables[3][256], ControlsValues* v) {
+  if (!link) return false;
+  const SliderEntry* e = link->state.sliders.e;
+  link->BuildToneCurveMaps(*link->CurrentToneCurve());
+  uint8_t channels[3][256];
+  std::memcpy(channels, link->maps, sizeof channels);
+  BuildExposureToneTables(link->state.colour, e[kSliderExposure].current * 0.1f,
+                          e[kSliderGamma].current * 0.01f,
+                          static_cast<int16_t>(e[kSliderHighlight].current),
+                          static_cast<int16_t>(e[kSliderShadow].current),
+                          static_cast<int16_t>(e[kSliderGreyBalance].current),
+                          link->maps + 3 * 256, channels, tables);
+  v->exposure = e[kSliderExposure].current;
+  v->threshold = e[kSliderThreshold].current;
+  v->saturation = e[kSliderSaturation].current;
+  return true;
 }
 
 bool ControlsAvailable() { return true; }

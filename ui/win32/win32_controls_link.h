@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace qv {
 
 class ScanUi;
@@ -21,6 +23,13 @@ bool ControlsScroll(ControlsLink* link, HWND dialog, int code, int thumb, HWND b
 // slider to its default.
 void ControlsAutoExposure(ControlsLink* link, HWND dialog);
 void ControlsReset(ControlsLink* link);
+// The final scan's working tables red, green, blue from the sliders, the
+// colour state and the current tone curve, with the slider values the
+// request also takes; false (nothing written) without the controls.
+struct ControlsValues {
+  int32_t exposure = 0, threshold = 128, saturation = 0;
+};
+bool ControlsFinalTables(ControlsLink* link, unsigned char tables[3][256], ControlsValues* v);
 // Whether the controls library is in this build.
 bool ControlsAvailable();
 

@@ -9,6 +9,7 @@ HWND OpenToolDialog(ControlsLink*, int, HWND) { return nullptr; }
 bool ControlsScroll(ControlsLink*, HWND, int, int, HWND) { return false; }
 void ControlsAutoExposure(ControlsLink*, HWND) {}
 void ControlsReset(ControlsLink*) {}
+bool ControlsFinalTables(ControlsLink*, unsigned char[3][256], ControlsValues*) { return false; }
 bool ControlsAvailable() { return false; }
 
 }  // namespace qv

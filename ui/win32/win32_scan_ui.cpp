@@ -944,6 +944,12 @@ int ScanUi::WriteFinalRequest() {
   in.saturation = saturation;
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 256; ++i) in.tables[c][i] = static_cast<uint8_t>(i);
+  ControlsValues values;
+  if (ControlsFinalTables(controls, in.tables, &values)) {
+    in.exposureSlider = values.exposure;
+    in.thresholdSlider = values.threshold;
+    in.saturation = values.saturation;
+  }
   if (settings.destinationIndex >= 0 && settings.destinationIndex < int32_t(destinations.size()))
     in.outputDeviceIndex = destinations[settings.destinationIndex].values[0];
 

@@ -148,6 +148,7 @@ TEST_F(UiLibrary, ActivationShowsTheMainDialogTheDataSourceFinds) {
   for (int id : {941, 944, 947, 953, 354, 956, 186, 196})
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, id))) << id;
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 184)));
+  EXPECT_EQ(GetDlgItemInt(dlg, 142, nullptr, FALSE), 100u);
 }
 
 TEST_F(UiLibrary, DocumentSourcesFollowTheOptionUnit) {
@@ -324,6 +325,16 @@ TEST_F(UiLibrary, FeederScanAsksForAllPages) {
     EXPECT_EQ(+rec.documentSource, 1);
     EXPECT_EQ(+rec.bwOption, 0);
     EXPECT_GT(+rec.devicePixelWidth, 0);
+    // The image controls at their defaults: tables that rise from black to
+    // white without a step back.
+    if (c.answer == IDOK) {
+      EXPECT_EQ(+rec.userToneTablesValid, 1);
+      for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_LE(rec.toneTables[ch][0], 16) << ch;
+        EXPECT_GE(rec.toneTables[ch][255], 239) << ch;
+        for (int i = 1; i < 256; ++i) ASSERT_GE(rec.toneTables[ch][i], rec.toneTables[ch][i - 1]);
+      }
+    }
     del();
   }
 }
