@@ -141,6 +141,7 @@ class ScanUi : public SizeFieldsOwner {
   void SaveIniSettings();
   void LoadIniSettings();
   void DeletePreviewCache();
+  void WritePreviewCache();
   void ShowScale(HWND dlg);
   void OpenTool(HWND dlg, int id);
   bool IsBlackAndWhite() const;

@@ -12,6 +12,9 @@
 #include "scan_request.h"
 #include "scan_ui.h"
 #include "ui_ids.h"
+#ifdef QV_HAVE_UI_PREVIEW
+#include "preview_cache.h"
+#endif
 #include "win32_controls_link.h"
 #include "win32_profile_store.h"
 
@@ -168,6 +171,20 @@ void ScanUi::SaveIniSettings() {
   state.marqueeCount = marquees.count();
   state.currentMarqueeIndex = marquees.IndexOfCurrent();
   SaveUiSettings(&ini, &settings, state);
+}
+
+// The preview as PREVIUB7.BMP in the driver folder, so that it survives the
+// closing of the dialog.
+void ScanUi::WritePreviewCache() {
+#ifdef QV_HAVE_UI_PREVIEW
+  if (!previewImage) return;
+  const size_t size = GlobalSize(previewImage);
+  const void* dib = GlobalLock(previewImage);
+  if (!dib) return;
+  WritePreviewCacheFile(WindowsFolder() + settings.driverFolder + kPreviewCacheName,
+                        static_cast<const uint8_t*>(dib), size);
+  GlobalUnlock(previewImage);
+#endif
 }
 
 void ScanUi::DeletePreviewCache() {
@@ -1017,8 +1034,10 @@ int ScanUi::RunPreviewScan() {
     }
   }
   if (fullPreviewShown || dialogKind == 1) {
+    WritePreviewCache();
     fullPreviewShown = true;
   } else if (marquees.zoomed()) {
+    WritePreviewCache();
     fullPreviewShown = false;
   }
   return image ? 1 : 0;

@@ -40,8 +40,9 @@ LRESULT CALLBACK AnswerMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
 
 class UiWithSource : public ::testing::Test {
  protected:
+  virtual DeviceModule Stack() const { return DeviceModule::kTest; }
   void SetUp() override {
-    ASSERT_TRUE(InstallDriverFolder(DeviceModule::kTest));
+    ASSERT_TRUE(InstallDriverFolder(Stack()));
     const std::string ui = DriverFile("QVUIDL.DLL");
     if (!CopyFileA((BinFolder() + "\\QVUIDL.DLL").c_str(), ui.c_str(), FALSE)) {
       ASSERT_TRUE(FileExists(ui));
@@ -128,6 +129,52 @@ TEST_F(UiWithSource, DialogCloseScanDisableAndClose) {
   source.Id = 0;
   EXPECT_FALSE(IsWindow(dlg));
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// Over the emulated scanner, whose previews are real images.
+class UiWithScanner : public UiWithSource {
+ protected:
+  DeviceModule Stack() const override { return DeviceModule::kReal; }
+};
+
+// The preview the source returns is kept as PREVIUB7.BMP in the driver
+// folder: an ordinary BMP file with the preview's own header.
+TEST_F(UiWithScanner, PreviewIsCachedInTheDriverFolder) {
+  const std::string cache = DriverFile("PREVIUB7.BMP");
+  DeleteFileA(cache.c_str());
+  TW_USERINTERFACE ui{TRUE, FALSE, nullptr};
+  ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui));
+  HWND dlg = FindWindowA("#32770", kProduct);
+  ASSERT_NE(dlg, nullptr);
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(184, BN_CLICKED), 0);
+  NextSourceMessage();
+  HANDLE f = CreateFileA(cache.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE) << (g_boxes.empty() ? "" : g_boxes.front());
+  unsigned char head[54] = {};
+  DWORD n = 0;
+  ReadFile(f, head, sizeof head, &n, nullptr);
+  const DWORD size = GetFileSize(f, nullptr);
+  CloseHandle(f);
+  ASSERT_EQ(n, 54u);
+  EXPECT_EQ(head[0], 'B');
+  EXPECT_EQ(head[1], 'M');
+  uint32_t fileSize, offset, width;
+  int32_t height;
+  uint16_t bits;
+  std::memcpy(&fileSize, head + 2, 4);
+  std::memcpy(&offset, head + 10, 4);
+  std::memcpy(&width, head + 18, 4);
+  std::memcpy(&height, head + 22, 4);
+  std::memcpy(&bits, head + 28, 2);
+  EXPECT_EQ(fileSize, size);
+  EXPECT_EQ(offset, 54u);
+  EXPECT_EQ(bits, 24);
+  // Rows of 3 bytes a pixel padded to 4.
+  const uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);
+  EXPECT_EQ(size, 54u + (width * 3 + 3) / 4 * 4 * rows);
+  ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui));
+  DeleteFileA(cache.c_str());
 }
 
 }  // namespace
