@@ -36,7 +36,11 @@ const int32_t kDitherD[64] = {
 
 constexpr double kLevelExponent = 0.5555555555555556;
 
+// The level is the threshold slider's value, which a settings file may hold
+// outside the slider's 0..255: a negative one has no power to take.
 int32_t LevelCurve(int32_t level) {
+  if (level < 0) level = 0;
+  if (level > 255) level = 255;
   return static_cast<int32_t>(255.0 * std::pow(level / 255.0, kLevelExponent));
 }
 

@@ -28,6 +28,12 @@ void ApplyToneTables(uint8_t* pixels, int32_t width, int32_t height, const ToneT
 }
 
 void SetSaturationMatrix(int32_t saturation, ColourMatrix m) {
+  // The saturation slider's value may come from a settings file outside its
+  // -100..100; far beyond any visible difference, it is held where 300 + 2s
+  // cannot overflow.
+  constexpr int32_t kLimit = 1000000;
+  if (saturation > kLimit) saturation = kLimit;
+  if (saturation < -kLimit) saturation = -kLimit;
   for (int r = 0; r < 3; ++r)
     for (int k = 0; k < 3; ++k) m[r][k] = r == k ? 300 + 2 * saturation : -saturation;
 }

@@ -14,6 +14,11 @@ TEST(Halftone, LevelOffsets) {
   EXPECT_EQ(ThresholdOffset(255), -127);
   EXPECT_EQ(MatrixOffset(128), 0);
   EXPECT_EQ(MatrixOffset(255), -81);  // trunc(173.9 - 255)
+  // A threshold from a settings file outside the slider's 0..255 counts as
+  // the nearest end of it.
+  EXPECT_EQ(ThresholdOffset(-20), 128);
+  EXPECT_EQ(ThresholdOffset(1000), -127);
+  EXPECT_EQ(MatrixOffset(-1), 173);  // trunc(173.9 - 0)
 }
 
 TEST(Halftone, GreyOfAPixelByDropout) {

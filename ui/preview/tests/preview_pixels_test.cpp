@@ -45,6 +45,16 @@ TEST(PreviewColourMatrix, SaturationRowsAddUpTo300) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(m[r][k], r == k ? 350 : -25);
 }
 
+TEST(PreviewColourMatrix, SaturationFromADamagedSettingsFileIsHeldAtAMillion) {
+  for (int32_t s : {INT32_MAX, INT32_MIN, 1000001}) {
+    ColourMatrix m;
+    SetSaturationMatrix(s, m);
+    const int32_t held = s > 0 ? 1000000 : -1000000;
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(m[r][k], r == k ? 300 + 2 * held : -held) << s;
+  }
+}
+
 TEST(PreviewColourMatrix, IdentityScannerMatrixGives50OnTheDiagonal) {
   const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   ColourMatrix m;
