@@ -80,4 +80,9 @@ void LoadColorMatrix(IniStore& ini, const char* modelCodeName, float out[9]) {
   for (int i = 0; i < 9; ++i) out[i] = static_cast<float>(ReadCoefficient(ini, i, row[i])) / 32.0f;
 }
 
+void LoadInitialColorValues(IniStore& ini, ScanRecord& record) {
+  LoadDeviceCoefficients(ini, record.modelCodeName, record.colorCoefficients);
+  LoadColorMatrix(ini, record.modelCodeName, record.colorMatrix);
+}
+
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ini_store.h"
+#include "scan_record.h"
 
 namespace qv {
 
@@ -31,5 +32,9 @@ void LoadDeviceCoefficients(IniStore& ini, const char* modelCodeName, uint8_t ou
 void NeutralDeviceCoefficients(uint8_t out[9]);
 // The matrix row by row as coefficient / 32, with the same overrides.
 void LoadColorMatrix(IniStore& ini, const char* modelCodeName, float out[9]);
+
+// Opening the device: the record's coefficients (device order and coding)
+// and its colour matrix from the record's model and [ColorProfile].
+void LoadInitialColorValues(IniStore& ini, ScanRecord& record);
 
 }  // namespace qv

@@ -4,11 +4,6 @@
 
 namespace qv {
 
-void LoadInitialColorValues(IniStore& ini, ScanRecord& record) {
-  LoadDeviceCoefficients(ini, record.modelCodeName, record.colorCoefficients);
-  LoadColorMatrix(ini, record.modelCodeName, record.colorMatrix);
-}
-
 void ModelColorSetup::ModelCoefficients(ScanRecord& record) {
   LoadDeviceCoefficients(ini_, record.modelCodeName, record.colorCoefficients);
 }

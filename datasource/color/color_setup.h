@@ -5,15 +5,12 @@
 
 #include <string>
 
+#include "color_coefficients.h"
 #include "icc_profile.h"
 #include "ini_store.h"
 #include "session_ports.h"
 
 namespace qv {
-
-// Opening the device: the record's coefficients (device order and coding)
-// and its colour matrix from the model and QVSRCE.INI [ColorProfile].
-void LoadInitialColorValues(IniStore& ini, ScanRecord& record);
 
 class ModelColorSetup : public ColorSetup {
  public:

@@ -100,15 +100,6 @@ int CurrentOsType() {
   return OsTypeFromVersion(known, v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion);
 }
 
-std::string WindowsFolder() {
-  char buf[MAX_PATH] = {0};
-  const UINT n = GetWindowsDirectoryA(buf, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::string();
-  std::string s(buf, n);
-  if (!s.empty() && s.back() == '\\') s.pop_back();
-  return s;
-}
-
 std::string IcmLibrary::DefaultPath() {
   char buf[MAX_PATH] = {0};
   const UINT n = GetSystemDirectoryA(buf, MAX_PATH);
@@ -181,11 +172,6 @@ void Win32ProfileCheckHost::ShowError(const std::string& text) {
   if (!self || LoadStringA(self, 5, caption, sizeof caption) <= 0)
     std::strcpy(caption, "ORVEX Quiral Scan FB");
   MessageBoxA(owner_, text.c_str(), caption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
-}
-
-int CheckScannerProfile(const ScanRecord& record, HWND owner) {
-  Win32ProfileCheckHost host(owner);
-  return CheckProfile(record, ProfileFolder(WindowsFolder()), host);
 }
 
 }  // namespace qv

@@ -27,8 +27,6 @@ int GdiColorMatch(HDC screen, BITMAPINFOHEADER* header, void* pixels,
 
 // This system's class (GetVersionExA), as the port driver computes it.
 int CurrentOsType();
-// The Windows folder, without a trailing backslash.
-std::string WindowsFolder();
 
 // ICMRT20A.DLL and its DoColorMatch2, loaded from one full path only (never
 // searched for by bare name); unloaded with the object.
@@ -96,10 +94,5 @@ class Win32ProfileCheckHost : public ProfileCheckHost {
  private:
   HWND owner_;
 };
-
-// The body of UICheckICMProfile: the record's profile in the Windows
-// profile folder, the message box owned by owner (null: no owner) when it
-// is missing. 1 present, 0 missing.
-int CheckScannerProfile(const ScanRecord& record, HWND owner);
 
 }  // namespace qv

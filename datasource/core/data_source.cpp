@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "color_triplets.h"
 #include "scan_error.h"
 
 namespace qv {
@@ -36,6 +37,8 @@ const DataSource::TripletRow DataSource::kImageTable[] = {
     {DAT_IMAGEFILEXFER, &DataSource::OnImage},
     {DAT_PALETTE8, &DataSource::OnImage},
     {DAT_RGBRESPONSE, &DataSource::OnImage},
+    {DAT_AUTOTONETABLES, &DataSource::OnAutoToneTables},
+    {DAT_COLORMATRIX, &DataSource::OnColorMatrix},
     {0, nullptr},
 };
 
@@ -280,6 +283,23 @@ TW_UINT16 DataSource::OnImage(const TripletParams& p) {
   if (!scanSide_) return Fail(TWCC_BADPROTOCOL);
   TW_UINT16 condition = conditionCode_;
   const TW_UINT16 rc = scanSide_->ImageTriplet(p.dat, p.msg, p.data, &condition);
+  if (rc == TWRC_FAILURE) conditionCode_ = condition;
+  return rc;
+}
+
+TW_UINT16 DataSource::OnAutoToneTables(const TripletParams& p) {
+  TW_UINT16 condition = conditionCode_;
+  const ColorTripletArgs args{context_.scanRecord(), state_, p.msg, p.data, &condition};
+  const AutoToneSources sources{&ports_.memory, &ports_.ini, calibrationFiles_, windowsFolder_};
+  const TW_UINT16 rc = AutoToneTablesTriplet(args, sources);
+  if (rc == TWRC_FAILURE) conditionCode_ = condition;
+  return rc;
+}
+
+TW_UINT16 DataSource::OnColorMatrix(const TripletParams& p) {
+  TW_UINT16 condition = conditionCode_;
+  const ColorTripletArgs args{context_.scanRecord(), state_, p.msg, p.data, &condition};
+  const TW_UINT16 rc = ColorMatrixTriplet(args, ports_.ini);
   if (rc == TWRC_FAILURE) conditionCode_ = condition;
   return rc;
 }

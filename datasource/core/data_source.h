@@ -15,6 +15,7 @@
 #include "pm_device.h"
 #include "scan_context.h"
 #include "scan_side.h"
+#include "screen_gamma.h"
 #include "source_manager_link.h"
 #include "twain_protocol.h"
 #include "ui_library.h"
@@ -73,6 +74,13 @@ class DataSource {
   // The scanning part; null answers TWCC_BADPROTOCOL for its triplets.
   void SetScanSide(ScanSide* side) { scanSide_ = side; }
   void SetState(int32_t state) { state_ = state; }
+  // Where DAT_AUTOTONETABLES reads the screen calibration: the files and
+  // the Windows folder (without a trailing backslash). Until set, the C
+  // library's files below an empty folder name.
+  void SetCalibrationFiles(FileOpener* files, std::string windowsFolder) {
+    calibrationFiles_ = files ? files : &stdioFiles_;
+    windowsFolder_ = std::move(windowsFolder);
+  }
   uintptr_t uiDialog() const { return uiDialog_; }
 
   int32_t state() const { return state_; }
@@ -108,6 +116,8 @@ class DataSource {
   TW_UINT16 OnProcessEvent(const TripletParams& p);
   TW_UINT16 OnPendingXfers(const TripletParams& p);
   TW_UINT16 OnImage(const TripletParams& p);
+  TW_UINT16 OnAutoToneTables(const TripletParams& p);
+  TW_UINT16 OnColorMatrix(const TripletParams& p);
 
   TW_UINT16 OpenSource(const TripletParams& p);
   TW_UINT16 CloseSource();
@@ -124,6 +134,9 @@ class DataSource {
   ScanSide* scanSide_ = nullptr;
   CapabilitySet caps_;
   ScanContext context_;
+  StdioFileOpener stdioFiles_;
+  FileOpener* calibrationFiles_ = &stdioFiles_;
+  std::string windowsFolder_;
 
   int32_t state_ = kStateLoaded;
   TW_UINT16 conditionCode_ = TWCC_OPERATIONERROR;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "color_coefficients.h"
 #include "scan_error.h"
 
 namespace qv {
@@ -110,6 +111,9 @@ void ScanContext::WriteInitialValues() {
   r.unsharpRadius = ini_.GetInt("Other Settings", "Radius", 8);
   r.unsharpStrength = ini_.GetInt("Other Settings", "Strength", 200);
   r.unsharpClipping = ini_.GetInt("Other Settings", "Clipping", 3);
+  // The model's colour-correction coefficients for the scanner and its
+  // colour matrix for the user interface.
+  LoadInitialColorValues(ini_, r);
 }
 
 }  // namespace qv

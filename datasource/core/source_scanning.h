@@ -19,8 +19,9 @@
 
 namespace qv {
 
-// Colour set-up until colour correction is plugged in: coefficients left
-// as the device module wrote them, every profile taken as present.
+// A colour set-up that changes nothing, for rigs without colour: the
+// coefficients stay as the record holds them, every profile counts as
+// present.
 class NoColorSetup : public ColorSetup {
  public:
   void ModelCoefficients(ScanRecord&) override {}

@@ -4,6 +4,7 @@
 // the check for the device module and its message come with that first call.
 #include <windows.h>
 
+#include "color_setup.h"
 #include "data_source.h"
 #include "driver_folder.h"
 #include "global_memory.h"
@@ -13,6 +14,7 @@
 #include "transfer_hook.h"
 #include "transfer_seams.h"
 #include "win32_adapters.h"
+#include "win32_color_match.h"
 #include "win32_meter_window.h"
 #include "win32_pm_device.h"
 #include "win32_session_adapters.h"
@@ -35,6 +37,27 @@ SourceStrings LoadSourceStrings() {
   return s;
 }
 
+// The transfers' colour matching with the open session's record: the
+// binding made once per process, the profile as the record names it when
+// each band is matched. Without a record nothing is matched.
+class SessionColorMatcher : public ColorMatcher {
+ public:
+  SessionColorMatcher(DataSource& source, const ColorMatchBinding& binding,
+                      std::string profileFolder)
+      : source_(source), binding_(binding), profileFolder_(std::move(profileFolder)) {}
+  bool Match(uint8_t* rows, uint32_t rowBytes, uint32_t count) override {
+    const ScanRecord* record = source_.context().scanRecord();
+    if (!record) return false;
+    Win32ColorMatcher matcher(binding_.osType(), binding_.entry(), *record, profileFolder_);
+    return matcher.Match(rows, rowBytes, count);
+  }
+
+ private:
+  DataSource& source_;
+  const ColorMatchBinding& binding_;
+  std::string profileFolder_;
+};
+
 // Members are built in this order and torn down in reverse: the scanning
 // half detaches itself from the source before the source goes.
 struct SourceObjects {
@@ -56,7 +79,14 @@ struct SourceObjects {
   Win32MainDialog mainDialog{[this] { return source.uiDialog(); }, strings.Text(kStrCaption)};
   Win32DialogNotifier dialog{mainDialog};
   Win32MeterWindow meterWindow{g_module, mainDialog};
-  NoColorSetup color;
+  // Colour: the profile folder under the Windows folder, the check's
+  // message box with no owner when the source checks for itself, and on
+  // Windows 98 the outside matching library.
+  std::string profileFolder{ProfileFolder(WindowsFolder())};
+  Win32ProfileCheckHost profileHost{nullptr};
+  ModelColorSetup color{ini, profileHost, profileFolder};
+  ColorMatchBinding colorBinding;
+  SessionColorMatcher colorMatcher{source, colorBinding, profileFolder};
   SleepWaiter waiter;
   // De-screening and the unsharp mask of final scans, with their settings
   // from QVSRCE.INI; each scan hands it the record the device scans with.
@@ -68,6 +98,8 @@ struct SourceObjects {
   SourceObjects() {
     meterWindow.SetMeter(&scanning.meter());
     scanning.transfer().SetPostProcessor(&postProcessing);
+    scanning.transfer().SetColorMatcher(&colorMatcher);
+    source.SetCalibrationFiles(nullptr, WindowsFolder());
   }
 };
 
@@ -126,18 +158,20 @@ HGLOBAL WINAPI UIPreviewScan() {
   return reinterpret_cast<HGLOBAL>(Objects().scanning.PreviewScan());
 }
 
-// The profile of the model goes into the record's iccProfileName; until
-// colour matching is plugged in the record keeps the name it has.
+// The profile of the model (and light path) goes into the record's
+// iccProfileName; the answer is that field, or null while no device is open.
 LPSTR WINAPI UIGetIcmProfileName(LPCSTR modelCodeName) {
-  (void)modelCodeName;
   ScanRecord* record = Source().context().scanRecord();
-  return record ? record->iccProfileName : nullptr;
+  return record ? ChooseProfile(*record, modelCodeName) : nullptr;
 }
 
+// 1 when the record's profile is in the profile folder; otherwise the
+// message box owned by the user interface's window, and 0.
 int WINAPI UICheckICMProfile(HWND owner) {
-  (void)owner;
   ScanRecord* record = Source().context().scanRecord();
-  return record && Objects().color.ProfileAvailable(*record) ? 1 : 0;
+  if (!record) return 0;
+  Win32ProfileCheckHost host(owner);
+  return CheckProfile(*record, Objects().profileFolder, host);
 }
 
 // The device module's lamp warm-up notice.

@@ -23,6 +23,32 @@ void OpenLogFile() {
   if (!g_logFile) std::fprintf(stderr, "emulated scanner: cannot write %s\n", path);
 }
 
+void PutBytes(FILE* f, const void* data, size_t n) {
+  const uint32_t v = static_cast<uint32_t>(n);
+  const unsigned char len[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 24)};
+  std::fwrite(len, 1, 4, f);
+  if (n) std::fwrite(data, 1, n, f);
+}
+
+// The exchanges from `first` on, with their bytes, appended to the file
+// QV_EMULATOR_BYTES names (opened for each write, so that a test may
+// remove it between scans).
+void AppendExchangeBytes(const std::vector<emu::Exchange>& log, size_t first) {
+  char path[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableA(kEmulatorBytesVariable, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return;
+  FILE* f = std::fopen(path, "ab");
+  if (!f) return;
+  for (size_t i = first; i < log.size(); ++i) {
+    PutBytes(f, log[i].command.data(), log[i].command.size());
+    PutBytes(f, log[i].sent.data(), log[i].sent.size());
+    PutBytes(f, log[i].reply.data(), log[i].reply.size());
+  }
+  std::fclose(f);
+}
+
 }  // namespace
 
 emu::Emulator* EmulatedScanner() {
@@ -57,6 +83,7 @@ void WriteToScanner(emu::Emulator& scanner, const void* data, size_t n) {
   scanner.ClearLog();
   g_logged = 0;
   scanner.HostWrite(static_cast<const uint8_t*>(data), n);
+  AppendExchangeBytes(scanner.Log(), 0);
   if (!g_logFile) return;
   const std::vector<emu::Exchange>& log = scanner.Log();
   for (; g_logged < log.size(); ++g_logged) {

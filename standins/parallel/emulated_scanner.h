@@ -13,6 +13,11 @@ constexpr char kEmulatorConfigVariable[] = "QV_EMULATOR_CONFIG";
 // bytes sent and the reply bytes ("FS G 2 6"). Tests of another program
 // read it to see what went over the wire.
 constexpr char kEmulatorLogVariable[] = "QV_EMULATOR_LOG";
+// When set, names a file that every host write appends its exchanges to
+// with their bytes, little-endian: uint32 length and the command's name,
+// uint32 length and the bytes sent, uint32 length and the reply bytes. A
+// test may delete the file between scans.
+constexpr char kEmulatorBytesVariable[] = "QV_EMULATOR_BYTES";
 
 // The scanner, created on first use; null when the configuration file
 // cannot be read (the reason goes to standard error).

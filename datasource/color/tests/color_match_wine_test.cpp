@@ -284,9 +284,6 @@ TEST(OsTypeOfThisSystem, BindsTheLibraryOnlyOnWindows98) {
   const int os = qv::CurrentOsType();
   EXPECT_GE(os, 0);
   EXPECT_LE(os, 4);
-  const std::string windows = qv::WindowsFolder();
-  ASSERT_FALSE(windows.empty());
-  EXPECT_NE(windows.back(), '\\');
   qv::ColorMatchBinding binding;
   EXPECT_EQ(binding.osType(), os);
   if (os != qv::kOsWin98) {

@@ -20,6 +20,7 @@ class FakePmDevice : public PmDevice {
   int commandLevel = 2;
   int optionUnit = 2;
   int32_t flatbedWidth = 850, flatbedHeight = 1169;
+  char modelCodeName[8] = "";
   std::vector<std::string> calls;
   ScanRecord* openedWith = nullptr;
 
@@ -31,6 +32,7 @@ class FakePmDevice : public PmDevice {
     r->commandLevel = commandLevel;
     std::memcpy(r->commandLevelText, "B5", 3);
     r->optionUnit = optionUnit;
+    std::memcpy(r->modelCodeName, modelCodeName, sizeof r->modelCodeName);
     r->sourceCount = 1;
     r->flatbedMaxWidth = flatbedWidth;
     r->flatbedMaxHeight = flatbedHeight;
