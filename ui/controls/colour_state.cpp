@@ -115,7 +115,10 @@ PickedColour SamplePick(const uint8_t* dib, size_t size, int32_t x, int32_t y) {
 
 void GreyBalanceFromColour(const float gains[3], const float offsets[3], float balances[3],
                            int32_t red, int32_t green, int32_t blue) {
-  const int32_t v[3] = {red, green, blue};
+  // A channel at 0 has no finite log: it counts as level 1, the darkest one
+  // that has, so a black pick gives finite levels (an infinite or undefined
+  // one would blank the channel's tone table at any intensity).
+  const int32_t v[3] = {red < 1 ? 1 : red, green < 1 ? 1 : green, blue < 1 ? 1 : blue};
   double l[3];
   for (int c = 0; c < 3; ++c) l[c] = offsets[c] + Log2Of(v[c] / 255.0) / UsableGain(gains[c]);
   for (int c = 0; c < 3; ++c) balances[c] = static_cast<float>(l[c] - l[1]);

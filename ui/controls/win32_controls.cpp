@@ -358,34 +358,33 @@ void LinkExposureSliders(ControlsState& s, HWND dialog, int k) {
 
 // ---- Opening and closing ------------------------------------------------------
 
+namespace {
+
+// The one modeless dialog of a kind: activated when it exists, else created
+// from its template and made the active modeless dialog.
+HWND OpenModeless(ControlsState& s, HWND owner, const char* name, DLGPROC proc, HWND* window,
+                  bool* open) {
+  if (*window) {
+    SetActiveWindow(*window);
+    return *window;
+  }
+  *window = CreateDialogParamA(s.host->Instance(), name, owner, proc, reinterpret_cast<LPARAM>(&s));
+  *open = *window != nullptr;
+  if (*window) {
+    ShowWindow(*window, SW_SHOW);
+    s.host->SetActiveModeless(*window);
+  }
+  return *window;
+}
+
+}  // namespace
+
 HWND OpenToolsDialog(ControlsState& s, HWND owner) {
-  if (s.tools) {
-    SetActiveWindow(s.tools);
-    return s.tools;
-  }
-  s.tools = CreateDialogParamA(s.host->Instance(), "TOOLS", owner, ToolsDialogProc,
-                               reinterpret_cast<LPARAM>(&s));
-  s.toolsOpen = s.tools != nullptr;
-  if (s.tools) {
-    ShowWindow(s.tools, SW_SHOW);
-    s.host->SetActiveModeless(s.tools);
-  }
-  return s.tools;
+  return OpenModeless(s, owner, "TOOLS", ToolsDialogProc, &s.tools, &s.toolsOpen);
 }
 
 HWND OpenColorDialog(ControlsState& s, HWND owner) {
-  if (s.color) {
-    SetActiveWindow(s.color);
-    return s.color;
-  }
-  s.color = CreateDialogParamA(s.host->Instance(), "COLOR", owner, ColorDialogProc,
-                               reinterpret_cast<LPARAM>(&s));
-  s.colorOpen = s.color != nullptr;
-  if (s.color) {
-    ShowWindow(s.color, SW_SHOW);
-    s.host->SetActiveModeless(s.color);
-  }
-  return s.color;
+  return OpenModeless(s, owner, "COLOR", ColorDialogProc, &s.color, &s.colorOpen);
 }
 
 void CloseDisabledToolDialogs(ControlsState& s) {

@@ -197,5 +197,29 @@ TEST(ExposureToneTables, DamagedValuesDoNotDivideByZero) {
   for (int i = 0; i < 256; ++i) EXPECT_EQ(a[0][i], b[0][i]) << i;
 }
 
+TEST(ExposureToneTables, GreyPickWithAChannelAtZero) {
+  // A channel at 0 counts as level 1: red log2(1/255) - log2(128/255) = -7.
+  ColourState c;
+  GreyBalanceFromColour(c.gains, c.offsets, c.greyBalance, 0, 128, 128);
+  EXPECT_NEAR(c.greyBalance[0], -7.0, 1e-4);
+  EXPECT_NEAR(c.greyBalance[1], 0.0, 1e-6);
+  EXPECT_NEAR(c.greyBalance[2], 0.0, 1e-6);
+  // Black in every channel is neutral already.
+  GreyBalanceFromColour(c.gains, c.offsets, c.greyBalance, 0, 0, 0);
+  for (float b : c.greyBalance) EXPECT_NEAR(b, 0.0, 1e-6);
+
+  // At intensity 0 the pick changes no table: the hand values of h 245,
+  // s 0, gamma 1 (y = 237/245 (0.5 + i) + 8), not a channel gone black.
+  uint8_t identity[256], maps[3][256], tables[3][256];
+  for (int i = 0; i < 256; ++i)
+    identity[i] = maps[0][i] = maps[1][i] = maps[2][i] = static_cast<uint8_t>(i);
+  GreyBalanceFromColour(c.gains, c.offsets, c.greyBalance, 0, 0, 200);
+  BuildExposureToneTables(c, 0.0f, 1.0f, 245, 0, 0, identity, maps, tables);
+  for (int ch = 0; ch < 3; ++ch) {
+    EXPECT_EQ(tables[ch][1], 9) << ch;     // 9.45
+    EXPECT_EQ(tables[ch][128], 132) << ch;  // 132.30
+  }
+}
+
 }  // namespace
 }  // namespace qv
