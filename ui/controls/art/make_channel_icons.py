@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the four 16 x 16 channel icons of the Tone Correction dialog: a
-square of the channel's colour (the master: a grey ramp) with a dark rim."""
+"""Writes the four 16 x 16 channel icon images of the Tone Correction dialog:
+a square of the channel's colour (the master: a grey ramp) with a dark rim.
+Each file is one icon image (header, colour rows, mask) as the resource
+script takes it for an icon image of a numbered id of its own."""
 import struct
 
 
@@ -15,15 +17,14 @@ def icon(pixel):
     xor = b"".join(rows)
     mask = b"\0" * (4 * size)  # 32-bit rows of the AND mask, all opaque
     header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = header + xor + mask
-    return struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 22) + image
+    return header + xor + mask
 
 
 channels = {
-    "redc.ico": lambda x, y: (0, 0, 255),
-    "greenc.ico": lambda x, y: (0, 255, 0),
-    "bluec.ico": lambda x, y: (255, 0, 0),
-    "masterc.ico": lambda x, y: (x * 17, x * 17, x * 17),
+    "redc.img": lambda x, y: (0, 0, 255),
+    "greenc.img": lambda x, y: (0, 255, 0),
+    "bluec.img": lambda x, y: (255, 0, 0),
+    "masterc.img": lambda x, y: (x * 17, x * 17, x * 17),
 }
 for name, pixel in channels.items():
     with open(name, "wb") as f:

@@ -534,6 +534,41 @@ TEST_F(ToneDialog, DeletingTheLastUserCurveSelectsTheOneBefore) {
   EXPECT_EQ(host.committedIndex, 5);
 }
 
+// The centre pixel (0xRRGGBB) of a 16 x 16 icon of this program.
+uint32_t IconCentre(const char* name) {
+  HICON icon =
+      static_cast<HICON>(LoadImageA(GetModuleHandle(nullptr), name, IMAGE_ICON, 16, 16, 0));
+  if (!icon) return 0xFFFFFFFFu;
+  ICONINFO info{};
+  uint32_t pixels[16 * 16] = {};
+  if (GetIconInfo(icon, &info)) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 16;
+    bi.bmiHeader.biHeight = -16;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, info.hbmColor, 0, 16, pixels, &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
+  DestroyIcon(icon);
+  return pixels[8 * 16 + 8] & 0xFFFFFF;
+}
+
+// Another script's icon linked with the library's: each icon keeps its own
+// picture (the master's grey ramp is 8 x 17 = 136 at column 8).
+TEST(ChannelIcons, KeepTheirPicturesNextToAnotherScriptsIcon) {
+  const struct {
+    const char* name;
+    uint32_t centre;
+  } cases[] = {{"MASTERC", 0x888888}, {"REDC", 0xFF0000}, {"GREENC", 0x00FF00},
+               {"BLUEC", 0x0000FF}, {"OTHERICON", 0xFFFF00}};
+  for (const auto& c : cases) EXPECT_EQ(IconCentre(c.name), c.centre) << c.name;
+}
+
 TEST_F(ToneDialog, TypedOutputsMarkTheCurveUserDefined) {
   HWND d = OpenToneDialog(s, nullptr, BuiltInToneCurves());
   ASSERT_NE(d, nullptr);
