@@ -144,6 +144,7 @@ class ScanUi : public SizeFieldsOwner {
   void WritePreviewCache();
   void ShowScale(HWND dlg);
   void OpenTool(HWND dlg, int id);
+  void TypedResolution(HWND dlg);
   bool IsBlackAndWhite() const;
 
   HWND activeModeless_ = nullptr;

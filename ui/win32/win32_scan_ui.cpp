@@ -752,6 +752,43 @@ void ScanUi::CloseModelessDialogs() {
   }
 }
 
+// A resolution typed into 372: an item of the list is taken as it is; a
+// number outside the scanner's range becomes the nearest limit; an empty
+// box gets the current resolution back.
+void ScanUi::TypedResolution(HWND dlg) {
+  HWND combo = GetDlgItem(dlg, kResolution);
+  char text[10] = {};
+  GetWindowTextA(combo, text, sizeof text);
+  if (!text[0]) {
+    char current[16];
+    std::snprintf(current, sizeof current, "%d", resolution);
+    SetWindowTextA(combo, current);
+    return;
+  }
+  const int32_t typed = std::atoi(text);
+  const LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                  reinterpret_cast<LPARAM>(text));
+  if (at != CB_ERR) {
+    resolution = typed;
+    return;
+  }
+  resolution = typed;
+  if (typed < geometry.minResolution) {
+    resolution = geometry.minResolution;
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  } else if (geometry.maxResolution > 0 && typed > geometry.maxResolution) {
+    resolution = geometry.maxResolution;
+    char limit[16];
+    std::snprintf(limit, sizeof limit, "%d", resolution);
+    const LRESULT item = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(limit));
+    if (item != CB_ERR)
+      SendMessageA(combo, CB_SETCURSEL, item, 0);
+    else
+      SetWindowTextA(combo, limit);
+  }
+}
+
 // A tool dialog that exists is made active; otherwise it is opened, owned
 // by the main dialog, and becomes the modeless dialog IsDialogMsg serves.
 void ScanUi::OpenTool(HWND dlg, int id) {
@@ -850,7 +887,10 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       if (rec) rec->unsharpMask = IsDlgButtonChecked(dlg, kUnsharpMask) == BST_CHECKED ? 1 : 0;
       break;
     case kResolution:
-      if (code == CBN_SELCHANGE) {
+      if (code == CBN_KILLFOCUS) {
+        TypedResolution(dlg);
+        MarkSizesDirty();
+      } else if (code == CBN_SELCHANGE) {
         LRESULT sel = SendDlgItemMessageA(dlg, kResolution, CB_GETCURSEL, 0, 0);
         char text[16] = {};
         if (sel != CB_ERR &&

@@ -269,6 +269,24 @@ TEST_F(UiLibrary, ToolDialogsOpenOnceAndCloseWithAnotherDocumentSource) {
   for (int i = 0; i < open.n; ++i) EXPECT_FALSE(IsWindow(open.found[i]));
 }
 
+TEST_F(UiLibrary, TypedResolutionKeepsToTheScannersRange) {
+  HWND dlg = activate(parentA, &rec, &caps);
+  ASSERT_NE(dlg, nullptr);
+  // Device list 50 .. 1200: the minimum is 50, the maximum 1200 / 2.
+  struct Case {
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"20", "50"}, {"5000", "600"}, {"400", "400"}, {"", "400"}, {"333", "333"}};
+  for (const Case& c : cases) {
+    SetDlgItemTextA(dlg, 372, c.typed);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(372, CBN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dlg, 372)));
+    char text[16] = {};
+    GetDlgItemTextA(dlg, 372, text, sizeof text);
+    EXPECT_STREQ(text, c.shown) << c.typed;
+  }
+}
+
 // The modal boxes of a feeder scan, answered from a timer on this thread.
 int g_adfAnswer = IDCANCEL;
 int g_adfRadio = 0;
