@@ -118,11 +118,11 @@ FARPROC UiScanFixture::SourceExport(const char* name) {
   return ds ? GetProcAddress(ds, name) : nullptr;
 }
 
-TW_UINT16 UiScanFixture::FinalScanFromUi(bool colorMatching) {
+TW_UINT16 UiScanFixture::FinalScanFromUi(bool colorMatching, TW_UINT16 mechanism) {
   // The dialog stays up between its scans.
   if (!uiEnabled_) {
-    if (!SetOne(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY)) {
-      ADD_FAILURE() << "memory transfer not accepted";
+    if (!SetOne(ICAP_XFERMECH, TWTY_UINT16, mechanism)) {
+      ADD_FAILURE() << "transfer mechanism " << mechanism << " not accepted";
       return MSG_NULL;
     }
     TW_USERINTERFACE ui{TRUE, FALSE, nullptr};

@@ -54,10 +54,11 @@ class UiScanFixture : public ScanFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Enables with the user interface, writes the request (colour matching
-  // on or off) and calls the source's UIFinalScan; the source message that
-  // arrives (MSG_XFERREADY, or MSG_NULL when the scan did not start).
-  TW_UINT16 FinalScanFromUi(bool colorMatching);
+  // Enables with the user interface (the transfer mechanism set first),
+  // writes the request (colour matching on or off) and calls the source's
+  // UIFinalScan; the source message that arrives (MSG_XFERREADY, or
+  // MSG_NULL when the scan did not start).
+  TW_UINT16 FinalScanFromUi(bool colorMatching, TW_UINT16 mechanism = TWSX_MEMORY);
   // The record the user interface was given; null when it is not active.
   ScanRecord* UiRecord();
   // A source export by name, from the loaded QVSRCE.DS.

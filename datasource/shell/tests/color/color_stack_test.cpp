@@ -451,8 +451,9 @@ TEST(ColorWindows98, BandsGoToTheOutsideLibraryAsRedGreenBlue) {
   ASSERT_EQ(0u, code) << kProbe << " failed";
 
   // Every call: "ICM2", flags 0x10003, reserved 0, the profile name, the
-  // band's header and its rows of 36 bytes (12 pixels, red, green, blue,
-  // top-down as memory strips are). Together they are the whole image.
+  // band's header and its rows of 36 bytes (12 pixels), red, green, blue.
+  // The memory scan's strips come top-down, the native DIB's bands
+  // bottom-up; each scan's calls together are its whole image.
   const Image want = PatternImage(TWPT_RGB, kUiWidth, kUiHeight);
   const size_t rowBytes = kUiWidth * 3;
   size_t pos = 0, rows = 0;
@@ -472,14 +473,19 @@ TEST(ColorWindows98, BandsGoToTheOutsideLibraryAsRedGreenBlue) {
     const uint32_t n = U32(r + 84);
     ASSERT_EQ(bandRows * rowBytes, n);
     ASSERT_LE(88 + n, rec.size() - pos);
-    for (uint32_t y = 0; y < bandRows; ++y)
+    const bool native = rows >= static_cast<size_t>(kUiHeight);
+    for (uint32_t y = 0; y < bandRows; ++y) {
+      const size_t done = rows % kUiHeight + y;
+      const size_t imageRow = native ? kUiHeight - 1 - done : done;
+      ASSERT_LT(done, static_cast<size_t>(kUiHeight));
       for (size_t i = 0; i < rowBytes; ++i)
-        ASSERT_EQ(want.samples[(rows + y) * rowBytes + i], r[88 + y * rowBytes + i])
-            << "row " << rows + y << " byte " << i;
+        ASSERT_EQ(want.samples[imageRow * rowBytes + i], r[88 + y * rowBytes + i])
+            << (native ? "native" : "memory") << " image row " << imageRow << " byte " << i;
+    }
     rows += bandRows;
     pos += 88 + n;
   }
-  EXPECT_EQ(static_cast<size_t>(kUiHeight), rows);
+  EXPECT_EQ(2u * kUiHeight, rows);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Run by ds_color_stack_test with Wine told to report Windows 98 to this
-// program: a colour-matched scan from the stand-in user interface, whose
+// program: colour-matched scans (memory strips, then a native DIB) from
+// the stand-in user interface, whose
 // bands go to the outside library (the stand-in ICMRT20A.DLL in the system
 // folder records them in the file QV_ICM_RECORD names). The exit code is
 // the test result; the caller checks what the library received.
@@ -26,6 +27,16 @@ TEST_F(Windows98Scan, ColourMatchedMemoryScan) {
   ASSERT_TRUE(MemoryImage(info, 0x10000, &image));
   // The stand-in matches nothing: the strips are the scanner's pattern.
   ExpectSameImage(PatternImage(TWPT_RGB, kUiWidth, kUiHeight), image, "memory");
+  EXPECT_EQ(0, EndTransfer());
+}
+
+// Then a native DIB: its bands are blue, green, red and bottom-up, and
+// reach the library as red, green, blue.
+TEST_F(Windows98Scan, ColourMatchedNativeScan) {
+  ASSERT_EQ(MSG_XFERREADY, FinalScanFromUi(true, TWSX_NATIVE));
+  Image image;
+  ASSERT_TRUE(NativeImage(&image));
+  ExpectSameImage(PatternImage(TWPT_RGB, kUiWidth, kUiHeight), image, "native");
   EXPECT_EQ(0, EndTransfer());
 }
 
