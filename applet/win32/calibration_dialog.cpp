@@ -7,6 +7,7 @@
 #include "applet_shell.h"
 #include "resource.h"
 #include "screen_calibration.h"
+#include "win32_library.h"
 
 namespace qv::cpl {
 namespace {
@@ -105,12 +106,6 @@ class DialogView final : public CalibrationView {
 // The position and drawn flag live as long as the applet is loaded.
 CalibrationDialog g_calibration;
 
-std::string WindowsFolder() {
-  char path[MAX_PATH];
-  UINT n = GetWindowsDirectoryA(path, MAX_PATH);
-  return n == 0 || n >= MAX_PATH ? std::string() : std::string(path, n);
-}
-
 void DrawBands(const DRAWITEMSTRUCT& item, int position, bool checkerboard) {
   const RECT& r = item.rcItem;
   const int width = r.right - r.left;
@@ -177,7 +172,7 @@ INT_PTR CALLBACK CalibrationProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         RegistryGammaIndex store;
         g_calibration.Ok(view, store, [](double gamma) {
           Win32CalibrationFolder files;
-          const std::string windows = WindowsFolder();
+          const std::string windows = win32::WindowsFolder();
           if (!windows.empty()) WriteScreenCalibration(files, windows, gamma, LoadText(kStrScreen));
         });
         return TRUE;

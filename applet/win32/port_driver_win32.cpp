@@ -2,35 +2,14 @@
 #include <windows.h>
 
 #include "applet_shell.h"
+#include "win32_library.h"
 
 namespace qv::cpl {
 namespace {
 
-std::string FolderOf(HMODULE module) {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::string();
-  std::string s(path, n);
-  size_t slash = s.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : s.substr(0, slash);
-}
-
-std::string SystemFolder() {
-  char path[MAX_PATH];
-  UINT n = GetSystemDirectoryA(path, MAX_PATH);
-  return n == 0 || n >= MAX_PATH ? std::string() : std::string(path, n);
-}
-
-// Never by bare name: the loader's search order would let the current or
-// the Control Panel's folder supply a library of that name.
-HMODULE LoadByFullPath(const std::string& path) {
-  if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
-  return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
 template <typename T>
 bool Bind(HMODULE library, const char* name, T* out) {
-  *out = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  *out = win32::BindProc<T>(library, name);
   return *out != nullptr;
 }
 
@@ -93,11 +72,13 @@ class LoadedPortDriver final : public PortDriver {
 
 std::unique_ptr<PortDriver> LoadPortDriver() {
   // The applet is installed beside the port driver; the system folder is
-  // the only other place looked at.
-  const std::string candidates[] = {FolderOf(Module()), SystemFolder()};
+  // the only other place looked at. Never by bare name: the loader's search
+  // order would let the current or the Control Panel's folder supply a
+  // library of that name.
+  const std::string candidates[] = {win32::FolderOfModule(Module()), win32::SystemFolder()};
   for (const std::string& folder : candidates) {
     if (folder.empty()) continue;
-    HMODULE library = LoadByFullPath(folder + "\\QVCOMX.DLL");
+    HMODULE library = win32::LoadByFullPath(folder + "\\QVCOMX.DLL");
     if (!library) continue;
     auto driver = std::make_unique<LoadedPortDriver>(library);
     if (driver->BindAll()) return driver;

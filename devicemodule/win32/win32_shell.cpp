@@ -6,46 +6,28 @@
 #include <string>
 
 #include "comm_driver_binding.h"
+#include "win32_library.h"
 #include "win32_shell.h"
 
 namespace qv::dm {
 namespace {
 
+using win32::LoadByFullPath;
+using win32::SystemFolder;
+using win32::WindowsFolder;
+
+template <typename T>
+T Bind(HMODULE library, const char* name) {
+  return win32::BindProc<T>(library, name);
+}
+
+// The folder of this DLL, found from an address inside it.
 std::string ModuleFolder() {
   HMODULE self = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                          GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      reinterpret_cast<LPCSTR>(&ModuleFolder), &self);
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::string();
-  std::string s(path, n);
-  size_t slash = s.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : s.substr(0, slash);
-}
-
-std::string WindowsFolder() {
-  char path[MAX_PATH];
-  UINT n = GetWindowsDirectoryA(path, MAX_PATH);
-  return n == 0 || n >= MAX_PATH ? std::string() : std::string(path, n);
-}
-
-std::string SystemFolder() {
-  char path[MAX_PATH];
-  UINT n = GetSystemDirectoryA(path, MAX_PATH);
-  return n == 0 || n >= MAX_PATH ? std::string() : std::string(path, n);
-}
-
-// A library by full path only: a bare name would let the loader's search
-// order pick up a file of that name from the current or application folder.
-HMODULE LoadByFullPath(const std::string& path) {
-  if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
-  return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
-template <typename T>
-T Bind(HMODULE library, const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  return win32::FolderOfModule(self);
 }
 
 std::string DriverFolder() { return WindowsFolder() + "\\TWAIN_32\\" + kDriverFolderName; }

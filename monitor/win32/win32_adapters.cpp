@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "launch.h"
+#include "win32_library.h"
 
 namespace qv::mon::win {
 
@@ -13,7 +14,7 @@ constexpr DWORD kIdleWaitMs = 20000;
 
 template <typename T>
 T Bind(HMODULE library, const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  return win32::BindProc<T>(library, name);
 }
 
 class LoadedPortDriver final : public DdApi {
@@ -52,31 +53,11 @@ class LoadedPortDriver final : public DdApi {
   DDGetErrorProc error_;
 };
 
-HMODULE LoadByFullPath(const std::string& path) {
-  if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
-  return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
-std::string FolderOf(const char* path, DWORD n) {
-  std::string s(path, n);
-  size_t slash = s.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : s.substr(0, slash);
-}
-
 }  // namespace
 
-std::string ModuleFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::string();
-  return FolderOf(path, n);
-}
+std::string ModuleFolder() { return win32::FolderOfModule(nullptr); }
 
-std::string SystemFolder() {
-  char path[MAX_PATH];
-  UINT n = GetSystemDirectoryA(path, MAX_PATH);
-  return n == 0 || n >= MAX_PATH ? std::string() : std::string(path, n);
-}
+std::string SystemFolder() { return win32::SystemFolder(); }
 
 int ProfileIni::GetInt(const std::string& section, const std::string& key, int def) {
   return static_cast<int>(GetPrivateProfileIntA(section.c_str(), key.c_str(), def, path_.c_str()));
@@ -100,7 +81,7 @@ std::unique_ptr<DdApi> PortDriverLoader::Load() {
   const std::string folders[] = {ModuleFolder(), SystemFolder()};
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
-    HMODULE library = LoadByFullPath(folder + "\\QVCOMX.DLL");
+    HMODULE library = win32::LoadByFullPath(folder + "\\QVCOMX.DLL");
     if (!library) continue;
     std::unique_ptr<LoadedPortDriver> dd(new LoadedPortDriver(library));
     if (dd->Complete()) return dd;
