@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "win32_owner_button.h"
 #include "win32_preview_window.h"
+#include "win32_size_fields.h"
 
 namespace qv {
 namespace {
 
-struct FakeHost : PreviewWindowHost, OwnerDrawHost {
+struct FakeHost : PreviewWindowHost, OwnerDrawHost, SizeFieldsHost {
   PreviewGeometry g;
   MarqueeList marquees;
   RubberBand band;
@@ -41,6 +43,22 @@ struct FakeHost : PreviewWindowHost, OwnerDrawHost {
   void RefreshSizeFieldsClean() override { ++cleanRefreshes; }
   bool GreyImageType() override { return grey; }
   HWND ToolsDialog() override { return nullptr; }
+
+  // Size fields.
+  HWND mainDialog = nullptr, previewWindow = nullptr;
+  ScanRecord record = {};
+  int32_t units = 0;
+  HWND MainDialog() override { return mainDialog; }
+  HWND PreviewWindow() override { return previewWindow; }
+  MarqueeList* Marquees() override { return &marquees; }
+  RubberBand* Band() override { return &band; }
+  ScanRecord* Record() override { return &record; }
+  int32_t* Units() override { return &units; }
+  bool SimpleDialog() override { return false; }
+  uint32_t BitsPerPixel() override { return 24; }
+  uint32_t DestinationResolution() override { return 300; }
+  char DecimalSeparator() override { return '.'; }
+  char Language() override { return 'A'; }
   HWND ColorDialog() override { return nullptr; }
 };
 
@@ -95,6 +113,14 @@ class PreviewWindowTest : public testing::Test {
     Child(main_, "EDIT", 0, 131, 330, 180, 60, 20);
     Child(main_, "EDIT", 0, 136, 330, 210, 60, 20);
     SetScrollRange(GetDlgItem(main_, 141), SB_CTL, 1, 200, FALSE);
+    Child(main_, "EDIT", 0, 191, 400, 180, 60, 20);
+    Child(main_, "EDIT", 0, 192, 400, 210, 60, 20);
+    HWND units = Child(main_, "COMBOBOX", CBS_DROPDOWNLIST, kUnitsComboId, 400, 240, 80, 100);
+    for (const char* u : {"inches", "pixels", "cm"})
+      SendMessageA(units, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
+    Child(main_, "COMBOBOX", CBS_DROPDOWN, kResolutionComboId, 400, 270, 80, 100);
+    Child(main_, "STATIC", 0, kImageSizeTextId, 400, 300, 120, 20);
+    Child(main_, "STATIC", 0, kUnitsNameId, 400, 330, 80, 20);
   }
   static void TearDownTestSuite() {
     DestroyWindow(main_);
@@ -106,6 +132,10 @@ class PreviewWindowTest : public testing::Test {
     g_host = &host_;
     g_deleteCommands = 0;
     EnableWindow(GetDlgItem(main_, kSettingsButtonId), FALSE);
+    for (int id : {131, 136, 191, 192, kScaleEditId, kResolutionComboId, kImageSizeTextId})
+      SetDlgItemTextA(main_, id, "");
+    SendDlgItemMessageA(main_, kUnitsComboId, CB_SETCURSEL, 0, 0);
+    host_.mainDialog = main_;
     SendDlgItemMessageA(main_, 131, EM_SETREADONLY, FALSE, 0);
     SendDlgItemMessageA(main_, 136, EM_SETREADONLY, FALSE, 0);
 
@@ -128,6 +158,7 @@ class PreviewWindowTest : public testing::Test {
     g_preview = preview_;
     ASSERT_TRUE(preview_->RegisterPreviewClass(PreviewStub));
     ASSERT_TRUE(preview_->CreatePreviewWindow(main_));
+    host_.previewWindow = preview_->window();
     Drain();
   }
 
@@ -379,6 +410,116 @@ TEST_F(PreviewWindowTest, OwnerDrawnButtonShowsItsBitmap) {
   EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255));
   EXPECT_EQ(GetPixel(dc, 2, 2), RGB(192, 192, 192));
   ReleaseDC(scan, dc);
+}
+
+std::string Text(HWND dialog, int id) {
+  char buf[64] = {};
+  GetDlgItemTextA(dialog, id, buf, sizeof buf);
+  return buf;
+}
+
+TEST_F(PreviewWindowTest, RefreshWritesTheSizesOfTheSelection) {
+  SizeFieldsState state;
+  SizeFields fields(&state, &host_);
+  Drag(kCursorNewArea, {20, 30}, {120, 230});  // 1.00 x 2.00 inch
+  SetDlgItemTextA(main_, kScaleEditId, "100");
+  host_.g.resolution = 100;
+  fields.RefreshSizeFields(main_);
+  EXPECT_EQ(Text(main_, 131), "");  // not dirty: nothing written
+  fields.MarkSizesDirty();
+  fields.RefreshSizeFields(main_);
+  EXPECT_EQ(Text(main_, 131), "1.00");
+  EXPECT_EQ(Text(main_, 191), "1.00");
+  EXPECT_EQ(Text(main_, 136), "2.00");
+  EXPECT_EQ(Text(main_, 192), "2.00");
+  EXPECT_EQ(Text(main_, kResolutionComboId), "100");  // empty combo rewritten
+  // 200 x 100 pixels of 24 bits: 60000 bytes = 58 KB and 608 / 1024.
+  EXPECT_EQ(Text(main_, kImageSizeTextId), "58.59 KB");
+  EXPECT_EQ(host_.g.targetWidth, 100);
+
+  // In pixels at 200 dpi, and at 150 % with the width field locked.
+  host_.g.resolution = 200;
+  SendDlgItemMessageA(main_, kUnitsComboId, CB_SETCURSEL, 1, 0);
+  SetDlgItemTextA(main_, kScaleEditId, "150");
+  state.targetWidthLock = 1;
+  host_.record.forcedOutputWidth = 77;
+  fields.RefreshSizeFields(main_);
+  EXPECT_EQ(host_.units, 1);
+  EXPECT_EQ(Text(main_, 131), "1.00");  // locked: left as it was
+  EXPECT_EQ(Text(main_, 191), "200");
+  EXPECT_EQ(Text(main_, 136), "600");   // 2.00 inch x 150 % at 200 dpi
+  EXPECT_EQ(host_.g.targetWidth, 100);
+  EXPECT_EQ(host_.g.targetHeight, 300);
+  EXPECT_EQ(host_.record.forcedOutputWidth, 0);
+}
+
+TEST_F(PreviewWindowTest, TypedWidthGoesToThePreviewAndBackToItsPartner) {
+  SizeFieldsState state;
+  SizeFields fields(&state, &host_);
+  Drag(kCursorNewArea, {20, 30}, {120, 230});
+  SetDlgItemTextA(main_, kScaleEditId, "100");
+  SetDlgItemTextA(main_, kResolutionComboId, "100");
+  host_.g.resolution = 100;
+  fields.MarkSizesDirty();
+  fields.RefreshSizeFields(main_);
+  Drain();
+
+  SetDlgItemTextA(main_, 131, "1.5");
+  fields.CommitSizeField(131, "1.00");
+  EXPECT_EQ(Text(main_, 131), "1.50");
+  EXPECT_EQ(host_.g.selection, (UiRect{20, 30, 170, 230}));  // 150 preview pixels
+  std::vector<MSG> posted = Drain();
+  ASSERT_EQ(CountPosted(posted, kWmSizeFields), 1);
+  LPARAM lp = 0;
+  for (const MSG& m : posted) {
+    if (m.message != kWmSizeFields) continue;
+    EXPECT_EQ(m.wParam, 0u);
+    lp = m.lParam;
+  }
+  EXPECT_EQ(lp, MAKELPARAM(150, 131));
+  fields.ApplyEditedSize(lp);
+  EXPECT_EQ(Text(main_, 191), "1.50");
+  EXPECT_EQ(host_.record.forcedOutputWidth, 150);  // 1.50 inch at 100 dpi
+  EXPECT_EQ(host_.record.forcedOutputLines, 200);
+
+  // Zero and words are refused: the previous text comes back.
+  for (const char* bad : {"0", "1 inch", "x"}) {
+    SetDlgItemTextA(main_, 131, bad);
+    fields.CommitSizeField(131, "1.50");
+    EXPECT_EQ(Text(main_, 131), "1.50") << bad;
+  }
+  EXPECT_EQ(CountPosted(Drain(), kWmSizeFields), 0);
+  EXPECT_EQ(host_.g.selection, (UiRect{20, 30, 170, 230}));
+}
+
+TEST_F(PreviewWindowTest, UnitsChangeAndScaleEdit) {
+  SizeFieldsState state;
+  SizeFields fields(&state, &host_);
+  SetDlgItemTextA(main_, kScaleEditId, "100");
+  SetDlgItemTextA(main_, kResolutionComboId, "100");
+  SetDlgItemTextA(main_, 131, "1.00");
+  SetDlgItemTextA(main_, 136, "2.00");
+  SendDlgItemMessageA(main_, kUnitsComboId, CB_SETCURSEL, 0, 0);
+  fields.ChangeUnits(main_);  // the same unit: nothing
+  EXPECT_EQ(Text(main_, 191), "");
+  SendDlgItemMessageA(main_, kUnitsComboId, CB_SETCURSEL, 1, 0);
+  fields.ChangeUnits(main_);
+  EXPECT_EQ(Text(main_, 131), "100");
+  EXPECT_EQ(Text(main_, 136), "200");
+  EXPECT_EQ(Text(main_, 191), "100");
+  EXPECT_EQ(Text(main_, kUnitsNameId), "pixels");
+  EXPECT_EQ(host_.units, 0);  // taken over by the next refresh
+
+  host_.g.minScale = 10;
+  host_.g.maxScale = 200;
+  SetDlgItemTextA(main_, kScaleEditId, "250");
+  fields.ValidateScaleField();
+  EXPECT_EQ(host_.g.magnification, 200);
+  EXPECT_EQ(Text(main_, kScaleEditId), "200");
+  EXPECT_EQ(GetScrollPos(GetDlgItem(main_, kScaleBarId), SB_CTL), 200);
+  SetDlgItemTextA(main_, kScaleEditId, "5");
+  fields.ValidateScaleField();
+  EXPECT_EQ(host_.g.magnification, 10);
 }
 
 TEST(ColourSwatchDrawing, FillAndEdgesOnAMemoryBitmap) {
