@@ -94,14 +94,6 @@ uint32_t StoredDestinationResolution(const std::vector<uint32_t>& list, int32_t 
   return list.back() * 2;
 }
 
-PixelDepthInfo PixelDepthOf(int32_t item) {
-  switch (item) {
-    case kDepthGrey: return {1, 8};
-    case kDepthBw: return {0, 1};
-    default: return {2, 24};
-  }
-}
-
 void ShowImageTypeOptions(const NamedListRecord& entry, int32_t commandLevel, ImageTypeView* v) {
   *v = ImageTypeView{};
   for (int k = 0; k < kImageTypeOptions; ++k) {

@@ -59,11 +59,6 @@ extern const int kOptionItemCounts[kImageTypeOptions];  // 3, 8, 4, 2, 3, 2
 
 // Pixel depths in the table's order.
 enum PixelDepthItem : int32_t { kDepthColour = 0, kDepthGrey = 1, kDepthBw = 2 };
-struct PixelDepthInfo {
-  int32_t pixelType;  // TWAIN: 2 RGB, 1 grey, 0 black and white
-  int16_t bitsPerPixel;
-};
-PixelDepthInfo PixelDepthOf(int32_t item);
 
 // B/W options.
 enum BwOptionItem : int32_t { kBwTextEnhancement = 0, kBwAreaSegmentation = 1, kBwNone = 2 };

@@ -9,12 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "modal_script.h"
 #include "win32_list_dialog.h"
 
 namespace qv {
 namespace {
 
-constexpr UINT kRunScript = WM_APP + 1;
 
 struct FakeListHost : ListDialogHost {
   ScanRecord record = {};
@@ -33,18 +33,7 @@ struct FakeListHost : ListDialogHost {
   void RenderPreview() override {}
 };
 
-ListDialog* g_dialog = nullptr;
-std::function<void(HWND)> g_script;
-
-INT_PTR CALLBACK Stub(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == kRunScript) {
-    g_script(w);
-    return TRUE;
-  }
-  const INT_PTR r = g_dialog->DialogProc(w, m, wp, lp);
-  if (m == WM_INITDIALOG) PostMessageA(w, kRunScript, 0, 0);
-  return r;
-}
+using Script = ModalScript<ListDialog>;
 
 void Select(HWND d, int id, int item) {
   SendDlgItemMessageA(d, id, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
@@ -58,7 +47,7 @@ void TypeName(HWND d, const char* name) {
                reinterpret_cast<LPARAM>(GetDlgItem(d, 530)));
 }
 
-void Click(HWND d, int id) { SendMessageA(GetDlgItem(d, id), BM_CLICK, 0, 0); }
+void Click(HWND d, int id) { ClickButton(d, id); }
 
 std::string BoxText(HWND d, int id) {
   char buf[64] = {};
@@ -73,11 +62,11 @@ class ListDialogTest : public testing::Test {
     host_.record.resolutionCount = 12;
     for (int i = 0; i < 12; ++i) host_.record.resolutionList[i] = res[i];
     host_.record.commandLevel = 3;
-    g_dialog = &dialog_;
+    Script::dialog() = &dialog_;
   }
   INT_PTR Run(std::function<void(HWND)> script) {
-    g_script = std::move(script);
-    return dialog_.Run(nullptr, Stub);
+    Script::script() = std::move(script);
+    return dialog_.Run(nullptr, Script::Stub);
   }
   FakeListHost host_;
   ListDialogState state_;
