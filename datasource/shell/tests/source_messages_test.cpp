@@ -8,56 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "message_box_hook.h"
 #include "test_install.h"
 
 namespace qv {
 namespace test {
 namespace {
 
-struct Box {
-  std::string caption, text;
-};
-std::vector<Box> g_boxes;
-
-BOOL CALLBACK CollectStaticText(HWND child, LPARAM out) {
-  char cls[32] = {}, text[256] = {};
-  GetClassNameA(child, cls, sizeof cls);
-  if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(child, text, sizeof text) > 0) {
-    *reinterpret_cast<std::string*>(out) += text;
-  }
-  return TRUE;
-}
-
-// Reads a message box once its dialog is initialised, then answers it.
-LRESULT CALLBACK CloseMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
-  const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-  if (code == HC_ACTION && call->message == WM_INITDIALOG) {
-    char cls[32] = {}, caption[128] = {};
-    GetClassNameA(call->hwnd, cls, sizeof cls);
-    if (std::strcmp(cls, "#32770") == 0) {
-      GetWindowTextA(call->hwnd, caption, sizeof caption);
-      Box box{caption, ""};
-      EnumChildWindows(call->hwnd, CollectStaticText, reinterpret_cast<LPARAM>(&box.text));
-      g_boxes.push_back(box);
-      PostMessageA(call->hwnd, WM_COMMAND, IDOK, 0);
-    }
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 // Watches the thread's message boxes while the source manager is open.
 class SourceMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_boxes.clear();
-    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, CloseMessageBoxes, nullptr, GetCurrentThreadId());
-    ASSERT_NE(nullptr, hook_);
+    ASSERT_TRUE(AnswerMessageBoxes());
   }
   void TearDown() override {
     HWND none = nullptr;
     if (dsm_) (*dsm_)(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &none);
     delete dsm_;
-    UnhookWindowsHookEx(hook_);
+    StopAnsweringMessageBoxes();
   }
   // Loads and opens the source manager once the driver folder is ready.
   SourceManager& Manager() {
@@ -71,7 +39,6 @@ class SourceMessagesTest : public ::testing::Test {
   }
 
  private:
-  HHOOK hook_ = nullptr;
   SourceManager* dsm_ = nullptr;
 };
 
@@ -86,9 +53,9 @@ TEST_F(SourceMessagesTest, MissingDeviceModuleIsShownAndTheSourceNotListed) {
        rc == TWRC_SUCCESS; rc = dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &id)) {
     EXPECT_STRNE("ORVEX Quiral Scan FB", id.ProductName);
   }
-  ASSERT_EQ(1u, g_boxes.size());
-  EXPECT_EQ("ORVEX Quiral Scan FB", g_boxes[0].caption);
-  EXPECT_EQ("Device driver QVDEVM.DLL missing", g_boxes[0].text);
+  ASSERT_EQ(1u, AnsweredBoxes().size());
+  EXPECT_EQ("ORVEX Quiral Scan FB", AnsweredBoxes()[0].caption);
+  EXPECT_EQ("Device driver QVDEVM.DLL missing", AnsweredBoxes()[0].text);
 }
 
 #if defined(QV_REAL_STACK)
@@ -110,10 +77,10 @@ TEST_F(SourceMessagesTest, PrintingInProgressIsShownAtOpen) {
   EXPECT_EQ(TWCC_OPERATIONERROR, dsm.ManagerStatus());
   _putenv("QV_EMULATOR_CONFIG=");
   DeleteFileA(config.c_str());
-  ASSERT_EQ(1u, g_boxes.size());
-  EXPECT_EQ("ORVEX Quiral Scan FB", g_boxes[0].caption);
-  EXPECT_EQ(0u, g_boxes[0].text.find("Cannot use the scanner while printing is in progress."))
-      << g_boxes[0].text;
+  ASSERT_EQ(1u, AnsweredBoxes().size());
+  EXPECT_EQ("ORVEX Quiral Scan FB", AnsweredBoxes()[0].caption);
+  const std::string& text = AnsweredBoxes()[0].text;
+  EXPECT_EQ(0u, text.find("Cannot use the scanner while printing is in progress.")) << text;
 }
 #endif
 

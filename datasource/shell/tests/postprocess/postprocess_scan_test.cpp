@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "band_resampler.h"
 #include "driver_folder.h"
 #include "emulator.h"
+#include "message_box_hook.h"
 #include "scan_record.h"
 #include "scan_test_support.h"
 #include "strip_filter.h"
@@ -23,37 +23,6 @@
 namespace qv {
 namespace test {
 namespace {
-
-// ---- the source's message boxes, read and answered by a hook ----
-
-std::vector<std::string> g_boxTexts;
-
-BOOL CALLBACK CollectStaticText(HWND child, LPARAM out) {
-  char cls[32] = {}, text[512] = {};
-  GetClassNameA(child, cls, sizeof cls);
-  if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(child, text, sizeof text) > 0) {
-    *reinterpret_cast<std::string*>(out) += text;
-  }
-  return TRUE;
-}
-
-// The source's message boxes carry the product's caption; its progress
-// meter, a dialog too, has a caption of its own and is left alone.
-LRESULT CALLBACK CloseMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
-  const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-  if (code == HC_ACTION && call->message == WM_INITDIALOG) {
-    char cls[32] = {}, caption[128] = {};
-    GetClassNameA(call->hwnd, cls, sizeof cls);
-    GetWindowTextA(call->hwnd, caption, sizeof caption);
-    if (std::strcmp(cls, "#32770") == 0 && std::strcmp(caption, "ORVEX Quiral Scan FB") == 0) {
-      std::string text;
-      EnumChildWindows(call->hwnd, CollectStaticText, reinterpret_cast<LPARAM>(&text));
-      g_boxTexts.push_back(text);
-      PostMessageA(call->hwnd, WM_COMMAND, IDOK, 0);
-    }
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
 
 // ---- the reference: the filters over the whole pattern ----
 
@@ -160,10 +129,9 @@ constexpr TW_UINT16 kCapDescreening = 0x800A;
 class PostScanTest : public ScanFixture {
  protected:
   void SetUp() override {
-    g_boxTexts.clear();
     ini_ = DriverFile("QVSRCE.INI");
-    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, CloseMessageBoxes, nullptr, GetCurrentThreadId());
-    ASSERT_NE(nullptr, hook_);
+    // The source's message boxes carry the product's caption.
+    ASSERT_TRUE(AnswerMessageBoxes("ORVEX Quiral Scan FB"));
     ScanFixture::SetUp();
     WriteSettings(ini_);
   }
@@ -171,7 +139,7 @@ class PostScanTest : public ScanFixture {
     ScanFixture::TearDown();
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
     DeleteFileA(ini_.c_str());
-    if (hook_) UnhookWindowsHookEx(hook_);
+    StopAnsweringMessageBoxes();
   }
 
   // The user interface's request for the unsharp mask: the main dialog's
@@ -204,7 +172,6 @@ class PostScanTest : public ScanFixture {
   }
 
   std::string ini_;
-  HHOOK hook_ = nullptr;
 };
 
 struct PostCase {
@@ -290,7 +257,7 @@ TEST_P(PostProcessedScan, MemoryNativeAndFileEqualTheWholePatternProcessedAtOnce
   EXPECT_EQ(0, EndTransfer());
   Disable();
 
-  EXPECT_TRUE(g_boxTexts.empty()) << g_boxTexts.front();
+  EXPECT_TRUE(AnsweredBoxes().empty()) << AnsweredBoxes().front().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PostProcessedScan, ::testing::ValuesIn(kCases),
@@ -302,7 +269,7 @@ TEST_F(PostScanTest, ARequestAboveTheDescreeningRowsShowsMessage36) {
   const char kText[] = "Cannot support this resolution with De-Screening ON.";
   for (TW_UINT16 mechanism : {TWSX_MEMORY, TWSX_NATIVE, TWSX_FILE}) {
     SCOPED_TRACE(mechanism);
-    g_boxTexts.clear();
+    AnsweredBoxes().clear();
     Request(TWPT_RGB, 150, 1.0, mechanism, true);
     ASSERT_EQ(MSG_XFERREADY, EnableWithoutUi());
     TW_UINT16 rc = TWRC_SUCCESS;
@@ -323,8 +290,8 @@ TEST_F(PostScanTest, ARequestAboveTheDescreeningRowsShowsMessage36) {
       EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(file.c_str()));
     }
     EXPECT_EQ(TWRC_FAILURE, rc);
-    ASSERT_EQ(1u, g_boxTexts.size());
-    EXPECT_EQ(0u, g_boxTexts[0].find(kText)) << g_boxTexts[0];
+    ASSERT_EQ(1u, AnsweredBoxes().size());
+    EXPECT_EQ(0u, AnsweredBoxes()[0].text.find(kText)) << AnsweredBoxes()[0].text;
     EndTransfer();
     Disable();
   }

@@ -9,41 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "message_box_hook.h"
 #include "scan_test_support.h"
 
 namespace qv {
 namespace test {
 namespace {
-
-// The texts of the message boxes the source shows on the test's thread; a
-// hook reads each once it is initialised and answers it.
-std::vector<std::string> g_boxTexts;
-
-BOOL CALLBACK AppendStaticText(HWND child, LPARAM out) {
-  char cls[32] = {}, text[256] = {};
-  GetClassNameA(child, cls, sizeof cls);
-  if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(child, text, sizeof text) > 0) {
-    *reinterpret_cast<std::string*>(out) += text;
-  }
-  return TRUE;
-}
-
-LRESULT CALLBACK AnswerMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
-  const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-  char cls[32] = {};
-  if (code == HC_ACTION && call->message == WM_INITDIALOG &&
-      GetClassNameA(call->hwnd, cls, sizeof cls) && std::strcmp(cls, "#32770") == 0) {
-    std::string text;
-    EnumChildWindows(call->hwnd, AppendStaticText, reinterpret_cast<LPARAM>(&text));
-    g_boxTexts.push_back(text);
-    PostMessageA(call->hwnd, WM_COMMAND, IDOK, 0);
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
 
 constexpr int kSheets = 3;
 // A sheet of 1 x 0.5 inches (400 x 200 at the emulator's base resolution of
@@ -65,14 +39,12 @@ class FeederTest : public ScanFixture, public ::testing::WithParamInterface<Mech
                      "\nfeederMaxWidth=400\nfeederMaxHeight=200\n";
   }
   void SetUp() override {
-    g_boxTexts.clear();
-    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, AnswerMessageBoxes, nullptr, GetCurrentThreadId());
-    ASSERT_NE(nullptr, hook_);
+    ASSERT_TRUE(AnswerMessageBoxes());
     ScanFixture::SetUp();
   }
   void TearDown() override {
     ScanFixture::TearDown();
-    UnhookWindowsHookEx(hook_);
+    StopAnsweringMessageBoxes();
   }
   // One page by the mechanism; false when the transfer failed.
   bool Page(const Mechanism& m, int page, Image* out) {
@@ -104,7 +76,6 @@ class FeederTest : public ScanFixture, public ::testing::WithParamInterface<Mech
     }
   }
 
-  HHOOK hook_ = nullptr;
 };
 
 TEST_P(FeederTest, EveryPageIsThePatternUntilTheFeederIsEmpty) {
@@ -137,7 +108,7 @@ TEST_P(FeederTest, EveryPageIsThePatternUntilTheFeederIsEmpty) {
   // the count then ends the acquisition.
   Image none;
   EXPECT_FALSE(Page(m, kSheets + 1, &none));
-  EXPECT_EQ(std::vector<std::string>({"The document feeder is out of paper"}), g_boxTexts);
+  EXPECT_EQ(std::vector<std::string>({"The document feeder is out of paper"}), AnsweredBoxTexts());
   EXPECT_EQ(0, EndTransfer());
   TW_IMAGEINFO info{};
   EXPECT_EQ(TWRC_FAILURE, Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info));  // state 5
