@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "win32_library.h"
+
 namespace {
 
 const char kDriverSetKey[] = "Software\\ORVEX\\ORVEX Quiral Scan FB";
@@ -23,20 +25,10 @@ const char kScreenCalKey[] = "SOFTWARE\\ORVEX\\SCREENCAL";
 const char kSetupCaption[] = "ORVEX QuiralScan FB";
 const char kCalibrationCaption[] = "Screen Calibration";
 
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/"));
-}
+// The folder of this test program, where the build puts every binary.
+std::string ExeFolder() { return qv::win32::FolderOfModule(nullptr); }
 
-std::string WindowsFolder() {
-  char windows[MAX_PATH];
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  return windows;
-}
-
-std::string CalibrationFolder() { return WindowsFolder() + "\\TWAIN\\CALIBRAT"; }
+std::string CalibrationFolder() { return qv::win32::WindowsFolder() + "\\TWAIN\\CALIBRAT"; }
 std::string ScreenCal() { return CalibrationFolder() + "\\SCREEN.CAL"; }
 
 bool Exists(const std::string& path) {
@@ -80,7 +72,7 @@ void RemoveCalibration() {
   DeleteFileA(ScreenCal().c_str());
   DeleteFileA((CalibrationFolder() + "\\SCREEN.TMP").c_str());
   RemoveDirectoryA(CalibrationFolder().c_str());
-  RemoveDirectoryA((WindowsFolder() + "\\TWAIN").c_str());
+  RemoveDirectoryA((qv::win32::WindowsFolder() + "\\TWAIN").c_str());
 }
 
 // The stand-in reads its configuration through the C library's environment.
@@ -180,7 +172,7 @@ class AppletGui : public ::testing::Test {
   static void SetUpTestSuite() {
     // The port driver finds the parallel library in the driver folder; a
     // copy other tests put there is left in place.
-    std::string twain = WindowsFolder() + "\\TWAIN_32";
+    std::string twain = qv::win32::WindowsFolder() + "\\TWAIN_32";
     CreateDirectoryA(twain.c_str(), nullptr);
     CreateDirectoryA((twain + "\\QVDRVFB").c_str(), nullptr);
     std::string target = twain + "\\QVDRVFB\\QVSCANIO.DLL";
@@ -412,7 +404,7 @@ TEST_F(AppletGui, CancelOrCloseWritesNothing) {
   RunModal({On(kCalibrationCaption, [](HWND c) { SendMessageA(c, WM_CLOSE, 0, 0); })},
            [&] { calibrate_(nullptr); });
   EXPECT_FALSE(Exists(ScreenCal()));
-  EXPECT_FALSE(Exists(WindowsFolder() + "\\TWAIN"));
+  EXPECT_FALSE(Exists(qv::win32::WindowsFolder() + "\\TWAIN"));
   EXPECT_EQ(GetDword(kScreenCalKey, "GammaIndex"), 35);
 }
 

@@ -8,14 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "win32_library.h"
+
 namespace {
 
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/"));
-}
+// The folder of this test program, where the build puts every binary.
+std::string ExeFolder() { return qv::win32::FolderOfModule(nullptr); }
 
 typedef LONG(WINAPI* CplProc)(HWND, UINT, LPARAM, LPARAM);
 

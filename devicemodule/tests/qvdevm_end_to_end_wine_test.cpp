@@ -14,23 +14,16 @@
 #include "emulator.h"
 #include "pm_interface.h"
 #include "scan_error.h"
+#include "win32_library.h"
 
 namespace {
 
 const char kKey[] = "Software\\ORVEX\\ORVEX Quiral Scan FB";
 
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of("\\/"));
-}
+// The folder of this test program, where the build puts every binary.
+std::string ExeFolder() { return qv::win32::FolderOfModule(nullptr); }
 
-std::string DriverFolder() {
-  char windows[MAX_PATH];
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  return std::string(windows) + "\\TWAIN_32\\QVDRVFB";
-}
+std::string DriverFolder() { return qv::win32::WindowsFolder() + "\\TWAIN_32\\QVDRVFB"; }
 
 void SetDriverType(DWORD type) {
   HKEY h;
@@ -82,9 +75,7 @@ bool PortDriverLoaded() { return GetModuleHandleA("QVCOMX.DLL") != nullptr; }
 class EndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    CreateDirectoryA((std::string(windows) + "\\TWAIN_32").c_str(), nullptr);
+    CreateDirectoryA((qv::win32::WindowsFolder() + "\\TWAIN_32").c_str(), nullptr);
     CreateDirectoryA(DriverFolder().c_str(), nullptr);
     // The port driver finds the parallel library in the driver folder. Other
     // tests install the same file there; a copy in place is left alone.

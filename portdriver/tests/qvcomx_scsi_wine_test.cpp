@@ -15,6 +15,7 @@
 
 #include "dd_interface.h"
 #include "multi_device.h"
+#include "win32_library.h"
 
 namespace {
 
@@ -22,18 +23,8 @@ const char kRegistryKey[] = "Software\\QvPortDriverScsiWineTest";
 const char kProbe[] = "qvcomx_scsi_probe.exe";
 const char* const kStandIns[] = {"STI.DLL", "WNASPI32.DLL"};
 
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of('\\'));
-}
-
-std::string SystemFolder() {
-  char dir[MAX_PATH];
-  GetSystemDirectoryA(dir, MAX_PATH);
-  return dir;
-}
+// The folder of this test program, where the build puts every binary.
+std::string ExeFolder() { return qv::win32::FolderOfModule(nullptr); }
 
 void SetValue(HKEY root, const char* key, const char* name, DWORD type, const void* data,
               DWORD size) {
@@ -88,7 +79,7 @@ class ScsiPortDriver : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     for (const char* lib : kStandIns) {
-      std::string target = SystemFolder() + "\\" + lib;
+      std::string target = qv::win32::SystemFolder() + "\\" + lib;
       // Wine's own file is kept aside and put back afterwards.
       MoveFileExA(target.c_str(), (target + ".qvkeep").c_str(), MOVEFILE_REPLACE_EXISTING);
       CopyFileA((ExeFolder() + "\\" + lib).c_str(), target.c_str(), FALSE);
@@ -96,7 +87,7 @@ class ScsiPortDriver : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     for (const char* lib : kStandIns) {
-      std::string target = SystemFolder() + "\\" + lib;
+      std::string target = qv::win32::SystemFolder() + "\\" + lib;
       if (!DeleteFileA(target.c_str()))
         std::printf("cannot remove %s: %lu\n", target.c_str(), GetLastError());
       if (!MoveFileExA((target + ".qvkeep").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dd_interface.h"
+#include "win32_library.h"
 
 namespace {
 
@@ -18,17 +19,11 @@ namespace {
 const char kDriverFolder[] = "QVPDTEST";
 const char kRegistryKey[] = "Software\\QvPortDriverWineTest";
 
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of('\\'));
-}
+// The folder of this test program, where the build puts every binary.
+std::string ExeFolder() { return qv::win32::FolderOfModule(nullptr); }
 
 std::string DriverFolderPath() {
-  char windows[MAX_PATH];
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  return std::string(windows) + "\\TWAIN_32\\" + kDriverFolder;
+  return qv::win32::WindowsFolder() + "\\TWAIN_32\\" + kDriverFolder;
 }
 
 std::string TempFolder() {
@@ -149,9 +144,7 @@ std::vector<uint8_t> GetRaw(const char* name, DWORD* type) {
 class PortDriver : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    CreateDirectoryA((std::string(windows) + "\\TWAIN_32").c_str(), nullptr);
+    CreateDirectoryA((qv::win32::WindowsFolder() + "\\TWAIN_32").c_str(), nullptr);
     CreateDirectoryA(DriverFolderPath().c_str(), nullptr);
     for (const char* lib : {"QVBID32.DLL", "QVSCANIO.DLL"}) {
       CopyFileA((ExeFolder() + "\\" + lib).c_str(), (DriverFolderPath() + "\\" + lib).c_str(),
