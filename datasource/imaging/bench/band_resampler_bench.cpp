@@ -13,13 +13,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "band_resampler.h"
 #include "filter_memory.h"
+#include "peak_memory.h"
 
 #ifdef QV_BENCH_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -41,28 +41,7 @@ const Case kCases[] = {
 };
 
 // Counts the bytes the resampler holds through the allocation pair.
-class PeakMemory : public qv::ZeroedMemorySource {
- public:
-  void* Alloc(size_t size) override {
-    void* p = std::calloc(size ? size : 1, 1);
-    if (p) {
-      sizes_[p] = size;
-      live_ += size;
-      peak_ = std::max(peak_, live_);
-    }
-    return p;
-  }
-  void Free(void* block) override {
-    live_ -= sizes_[block];
-    sizes_.erase(block);
-    std::free(block);
-  }
-  size_t peak() const { return peak_; }
-
- private:
-  std::map<void*, size_t> sizes_;
-  size_t live_ = 0, peak_ = 0;
-};
+using qv::bench::PeakMemory;
 
 struct Images {
   qv::ScalingDescriptor g;

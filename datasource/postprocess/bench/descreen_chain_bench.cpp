@@ -16,13 +16,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <vector>
 
 #include "capability_set.h"
 #include "filter_memory.h"
 #include "fix32.h"
+#include "peak_memory.h"
 #include "ini_store.h"
 #include "scan_record.h"
 #include "transfer_hook.h"
@@ -40,28 +40,7 @@ constexpr int kOutW = kPageWidth * kDpi / 100, kOutH = kPageHeight * kDpi / 100;
 constexpr uint32_t kInStride = (kInW * 24 + 31) / 32 * 4;
 constexpr uint32_t kOutStride = (kOutW * 24 + 31) / 32 * 4;
 
-class PeakMemory : public qv::ZeroedMemorySource {
- public:
-  void* Alloc(size_t size) override {
-    void* p = std::calloc(size ? size : 1, 1);
-    if (p) {
-      sizes_[p] = size;
-      live_ += size;
-      peak_ = std::max(peak_, live_);
-    }
-    return p;
-  }
-  void Free(void* block) override {
-    live_ -= sizes_[block];
-    sizes_.erase(block);
-    std::free(block);
-  }
-  size_t peak() const { return peak_; }
-
- private:
-  std::map<void*, size_t> sizes_;
-  size_t live_ = 0, peak_ = 0;
-};
+using qv::bench::PeakMemory;
 
 // A colour page asked at 300 dpi with de-screening, as the device
 // parameters leave the record.
