@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "port_manager.h"
 #include "port_settings.h"
 
 namespace qv {
@@ -230,6 +231,33 @@ class StillImageFake : public StillImage {
 };
 
 std::u16string Wide(const std::string& s);
+
+// The port manager's whole platform in fakes, with the environment that
+// points at them; a fixture derives from it to reach each fake by name.
+struct Platform {
+  Platform() : locks(clock) {
+    env.stores = &stores;
+    env.osVersion = &os;
+    env.locks = &locks;
+    env.clock = &clock;
+    env.loader = &loader;
+    env.events = &events;
+    env.scsiDevices = &scsi;
+    env.stillImage = &sti;
+  }
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  Stores stores;
+  Os os;
+  VirtualClock clock;
+  Locks locks;
+  Loader loader;
+  Events events;
+  ScsiDevices scsi;
+  StillImageFake sti;
+  PortManagerEnv env;
+};
 
 }  // namespace fake
 }  // namespace qv

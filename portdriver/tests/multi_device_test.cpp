@@ -10,21 +10,13 @@
 namespace qv {
 namespace {
 
-class Multi : public ::testing::Test {
+class Multi : public ::testing::Test, protected fake::Platform {
  protected:
-  Multi() : locks(clock) {
+  Multi() {
     fake::ResetAspi();
     fake::Aspi().events = &events;
     fake::InstallAspi(loader);
     os.Set(1, 4, 0);  // Windows 95: ASPI
-    env.stores = &stores;
-    env.osVersion = &os;
-    env.locks = &locks;
-    env.clock = &clock;
-    env.loader = &loader;
-    env.events = &events;
-    env.scsiDevices = &scsi;
-    env.stillImage = &sti;
     manager.reset(new PortManager(env));
   }
   // Device i keeps its settings in the INI file "DEVi.INI".
@@ -45,15 +37,6 @@ class Multi : public ::testing::Test {
 
   const char* names[6] = {"DEV0.INI", "DEV1.INI", "DEV2.INI", "DEV3.INI", "DEV4.INI", "DEV5.INI"};
   MultiDeviceLocation records[6];
-  fake::Stores stores;
-  fake::Os os;
-  fake::VirtualClock clock;
-  fake::Locks locks;
-  fake::Loader loader;
-  fake::Events events;
-  fake::ScsiDevices scsi;
-  fake::StillImageFake sti;
-  PortManagerEnv env;
   std::unique_ptr<PortManager> manager;
 };
 

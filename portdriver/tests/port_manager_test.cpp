@@ -14,21 +14,13 @@ namespace {
 
 const char kFolder[] = "C:\\WINDOWS\\TWAIN_32\\QVDRVFB\\";
 
-class Manager : public ::testing::Test {
+class Manager : public ::testing::Test, protected fake::Platform {
  protected:
-  Manager() : locks(clock) {
+  Manager() {
     fake::ResetDevice();
     loader.InstallBidi(std::string(kFolder) + "QVBID32.DLL");
     loader.InstallScanIo(std::string(kFolder) + "QVSCANIO.DLL");
     os.Set(2, 5, 0);  // Windows 2000
-    env.stores = &stores;
-    env.osVersion = &os;
-    env.locks = &locks;
-    env.clock = &clock;
-    env.loader = &loader;
-    env.events = &events;
-    env.scsiDevices = &scsi;
-    env.stillImage = &sti;
   }
   std::unique_ptr<PortManager> Make(int openMode = 0) {
     std::unique_ptr<PortManager> m(new PortManager(env));
@@ -47,15 +39,6 @@ class Manager : public ::testing::Test {
   }
   fake::ParallelDevice& device() { return fake::Device(); }
 
-  fake::Stores stores;
-  fake::Os os;
-  fake::VirtualClock clock;
-  fake::Locks locks;
-  fake::Loader loader;
-  fake::Events events;
-  fake::ScsiDevices scsi;
-  fake::StillImageFake sti;
-  PortManagerEnv env;
 };
 
 // The platform of each OsType: {platform, major, minor}.

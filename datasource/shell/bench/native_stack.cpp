@@ -140,8 +140,9 @@ TW_FIX32 ToFix32(double v) {
   return f;
 }
 
-struct NativeStack::Parts {
-  explicit Parts(const emu::EmulatorConfig& config) : scanner(config), locks(clock) {
+// The port driver's platform in fakes (the base).
+struct NativeStack::Parts : fake::Platform {
+  explicit Parts(const emu::EmulatorConfig& config) : scanner(config) {
     g_scanner = &scanner;
     // Windows 2000, the QVSCANIO parallel transport on LPT1, the library in
     // the driver folder.
@@ -155,14 +156,6 @@ struct NativeStack::Parts {
     port.ints["DriverType"] = kDriverScanIo;
     port.text["DriverID"] = "1";
     port.text["PortDscp"] = "LPT1";
-    env.stores = &stores;
-    env.osVersion = &os;
-    env.locks = &locks;
-    env.clock = &clock;
-    env.loader = &loader;
-    env.events = &events;
-    env.scsiDevices = &scsi;
-    env.stillImage = &sti;
     manager.reset(new PortManager(env));
     g_manager = manager.get();
     app.Id = 1;
@@ -178,16 +171,6 @@ struct NativeStack::Parts {
   }
 
   emu::Emulator scanner;
-  // The port driver's platform.
-  fake::Stores stores;
-  fake::Os os;
-  fake::VirtualClock clock;
-  fake::Locks locks;
-  fake::Loader loader;
-  fake::Events events;
-  fake::ScsiDevices scsi;
-  fake::StillImageFake sti;
-  PortManagerEnv env;
   std::unique_ptr<PortManager> manager;
   // The data source's outside world; the source reaches the device module
   // through the session's wrapper, as QVSRCE.DS does.
