@@ -14,6 +14,7 @@ TransferEngine::TransferEngine(PmDevice& device, GlobalMemory& memory, FileSyste
       matcher_(&noMatch_) {}
 
 TransferEngine::~TransferEngine() {
+  // The scan record may be gone by now: nothing is written back to it.
   if (postActive_) post_->Release();
 }
 
@@ -32,9 +33,15 @@ bool TransferEngine::StartDevice(CapabilitySet& caps, ScanRecord& record, int mo
   }
   *post = post_->Applies(record, caps);
   if (*post) {
-    // May move the record to the scan the post-processing needs.
+    // May move the record to the scan the post-processing needs; the
+    // request is kept to be put back when the post-processing ends.
+    request_ = Request{record.xResolution,  record.yResolution,  record.xScale,
+                       record.yScale,       record.devicePixelX, record.devicePixelY,
+                       record.devicePixelWidth, record.devicePixelLines};
+    movedRecord_ = &record;
     const int postCode = post_->Begin(record, caps);
     if (postCode != 0) {
+      RestoreRequest();
       messageCode_ = postCode;
       return false;
     }
@@ -89,8 +96,27 @@ void TransferEngine::ReleasePostProcessing() {
     AbandonImage();
     return;
   }
+  EndPostProcessing();
+}
+
+void TransferEngine::EndPostProcessing() {
   if (postActive_) post_->Release();
   postActive_ = false;
+  RestoreRequest();
+}
+
+void TransferEngine::RestoreRequest() {
+  if (movedRecord_ == nullptr) return;
+  ScanRecord& r = *movedRecord_;
+  r.xResolution = request_.xResolution;
+  r.yResolution = request_.yResolution;
+  r.xScale = request_.xScale;
+  r.yScale = request_.yScale;
+  r.devicePixelX = request_.devicePixelX;
+  r.devicePixelY = request_.devicePixelY;
+  r.devicePixelWidth = request_.devicePixelWidth;
+  r.devicePixelLines = request_.devicePixelLines;
+  movedRecord_ = nullptr;
 }
 
 // A call's answer is used only when the device succeeded and delivered no
@@ -137,8 +163,7 @@ bool TransferEngine::StartMemoryTransfer(CapabilitySet& caps, ScanRecord& record
 }
 
 void TransferEngine::EndImage() {
-  if (postActive_) post_->Release();
-  postActive_ = false;
+  EndPostProcessing();
   imageActive_ = false;
   std::vector<uint8_t>().swap(stripCache_);
   std::vector<uint8_t>().swap(band_);
@@ -331,8 +356,7 @@ bool TransferEngine::TransferToFile(CapabilitySet& caps, ScanRecord& record, Dib
     ok = FileBands(caps, record, d, *file, bandBytes, fileBytes, post);
   } while (false);
 
-  if (postActive_) post_->Release();
-  postActive_ = false;
+  EndPostProcessing();
   if (started) host_.CloseProgress();
   if (bandBytes) memory_.Unlock(band);
   if (band) memory_.Free(band);
@@ -474,8 +498,7 @@ bool TransferEngine::TransferNative(CapabilitySet& caps, ScanRecord& record, Dib
       device_.AbortScan();
     }
   }
-  if (postActive_) post_->Release();
-  postActive_ = false;
+  EndPostProcessing();
   if (started) host_.CloseProgress();
   if (!ok) d.Free();
   return ok;

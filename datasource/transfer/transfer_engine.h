@@ -103,8 +103,24 @@ class TransferEngine {
   // The image the application receives: the device's geometry, or the
   // post-processing's output.
   uint32_t outWidth_ = 0, outLines_ = 0, outBytesPerRow_ = 0;
+  // Releases the post-processing and puts the record's request back.
+  void EndPostProcessing();
+  void RestoreRequest();
+
   bool imageActive_ = false;
   bool postActive_ = false;
+  // The request the scan record held before the post-processing moved it
+  // to the scan it needs (de-screening: a higher resolution, its device
+  // area, 100 percent). The device scans the moved record; when the
+  // post-processing ends the request is put back, so that whoever reads
+  // the record next (the user interface, the next page of the feeder)
+  // works from what was asked, not from the de-screening scan.
+  struct Request {
+    int32_t xResolution, yResolution, xScale, yScale;
+    int32_t devicePixelX, devicePixelY, devicePixelWidth, devicePixelLines;
+  };
+  ScanRecord* movedRecord_ = nullptr;
+  Request request_{};
   bool deviceEnded_ = false;      // the device reported the end of the image
   bool colourMatch_ = false;      // this memory image is colour-matched
   // Post-processed lines waiting to be handed out, top-down.

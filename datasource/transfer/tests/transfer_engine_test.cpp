@@ -910,6 +910,116 @@ TEST(PostProcessedTransfers, DeviceIgnoringTheDescreeningAreaIsRefused) {
   EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
 }
 
+// The request as the user interface leaves it in the record: 50 dpi at
+// 200 percent (100 dpi in effect), the 41 x 30 pixels from 0.20 inch
+// across and 0.10 inch down.
+void UiRequest(ScanRecord& r) {
+  r.xResolution = r.yResolution = 50;
+  r.xScale = r.yScale = 200;
+  r.frameLeft = 20;
+  r.frameTop = 10;
+  r.frameWidth = 41;
+  r.frameHeight = 30;
+  r.devicePixelX = 20;
+  r.devicePixelY = 10;
+  r.devicePixelWidth = 41;
+  r.devicePixelLines = 30;
+}
+
+// The record is packed: its fields are compared by value.
+std::vector<int32_t> RequestFields(const ScanRecord& r) {
+  return {r.xResolution, r.yResolution, r.xScale, r.yScale,
+          r.devicePixelX, r.devicePixelY, r.devicePixelWidth, r.devicePixelLines};
+}
+void ExpectUiRequest(const ScanRecord& r) {
+  EXPECT_EQ(RequestFields(r), (std::vector<int32_t>{50, 50, 200, 200, 20, 10, 41, 30}));
+}
+
+// With the user interface shown nothing rewrites the record's resolution,
+// scale and device area between the pages of a feeder acquisition: the
+// next page is fitted from what the record holds. De-screening scans each
+// page at 300 dpi (the row of 100 dpi in effect): 123 x 90 pixels from 60,
+// 30. Once the page is over the record holds the request again, so that
+// the second page scans exactly as the first (not at 360 dpi, the row of a
+// 300 dpi request).
+TEST(PostProcessedTransfers, EachPageScansTheRequestAndTheRecordKeepsIt) {
+  enum Mech { kMemory, kNative, kFile };
+  const struct {
+    const char* name;
+    Mech mech;
+  } kMechs[] = {{"memory", kMemory}, {"native", kNative}, {"file", kFile}};
+  for (const auto& m : kMechs) {
+    SCOPED_TRACE(m.name);
+    PostRig rig(TWPT_GRAY, 41, 30, 8, 100);
+    rig.record.descreening = 1;
+    UiRequest(rig.record);
+    for (int page = 1; page <= 2; ++page) {
+      SCOPED_TRACE(page);
+      TW_UINT16 rc = TWRC_FAILURE;
+      if (m.mech == kMemory) {
+        rc = rig.RunStrips(4096).codes.back();
+      } else if (m.mech == kNative) {
+        TW_HANDLE h = nullptr;
+        rc = rig.Native(&h);
+        if (h) rig.memory.Free(ToMemHandle(h));
+      } else {
+        rc = rig.File();
+      }
+      ASSERT_EQ(rc, TWRC_XFERDONE);
+      EXPECT_EQ(rig.device.scannedResolution, 300);
+      EXPECT_EQ(rig.device.width, 123u);
+      EXPECT_EQ(rig.device.height, 90u);
+      EXPECT_EQ(rig.device.scannedX, 60);
+      EXPECT_EQ(rig.device.scannedY, 30);
+      ExpectUiRequest(rig.record);
+      // What post-processing took in stays for the record's readers.
+      EXPECT_EQ(+rig.record.filterInputXResolution, 300);
+    }
+    EXPECT_TRUE(rig.host.messages.empty());
+    EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
+  }
+}
+
+// An image given up after its first strip, a cancel and a set-up that the
+// de-screening refuses (an area of one hundredth of an inch has too few
+// lines) also leave the request in the record.
+TEST(PostProcessedTransfers, AnImageEndedEarlyLeavesTheRequestInTheRecord) {
+  {
+    SCOPED_TRACE("abandoned");
+    PostRig rig(TWPT_GRAY, 41, 30, 8, 100);
+    rig.record.descreening = 1;
+    UiRequest(rig.record);
+    Rig::Strips s = rig.RunStrips(Stride(41, 8), 1);
+    ASSERT_EQ(s.codes.back(), TWRC_SUCCESS);
+    EXPECT_EQ(+rig.record.xResolution, 300);  // the device is still scanning
+    rig.engine.AbandonImage();
+    ExpectUiRequest(rig.record);
+  }
+  {
+    SCOPED_TRACE("cancelled");
+    PostRig rig(TWPT_GRAY, 41, 30, 8, 100);
+    rig.record.descreening = 1;
+    UiRequest(rig.record);
+    rig.device.cancelAtCall = 1;
+    Rig::Strips s = rig.RunStrips(Stride(41, 8));
+    EXPECT_EQ(s.codes.back(), TWRC_CANCEL);
+    ExpectUiRequest(rig.record);
+  }
+  {
+    SCOPED_TRACE("refused");
+    PostRig rig(TWPT_GRAY, 41, 30, 8, 100);
+    rig.record.descreening = 1;
+    UiRequest(rig.record);
+    rig.record.frameHeight = 1;
+    rig.record.devicePixelLines = 30;
+    EXPECT_EQ(rig.RunStrips(4096).codes.back(), TWRC_FAILURE);
+    EXPECT_EQ(rig.host.messages, std::vector<int>{41});
+    EXPECT_EQ(rig.device.inits, 0);
+    rig.record.frameHeight = 30;
+    ExpectUiRequest(rig.record);
+  }
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace qv

@@ -126,6 +126,8 @@ class PatternDevice : public PmDevice {
       width = static_cast<uint32_t>(followRecord->devicePixelWidth);
       height = static_cast<uint32_t>(followRecord->devicePixelLines);
       scannedResolution = followRecord->xResolution;
+      scannedX = followRecord->devicePixelX;
+      scannedY = followRecord->devicePixelY;
     }
     out->status = kAcquireOk;
     out->bytesPerRow = Stride(width, bpp) + extraRowBytes;
@@ -179,6 +181,7 @@ class PatternDevice : public PmDevice {
   uint32_t extraRowBytes = 0;  // reports a longer row than the image's
   const ScanRecord* followRecord = nullptr;  // scan this record's device area
   int32_t scannedResolution = 0;
+  int32_t scannedX = 0, scannedY = 0;
 };
 
 // Files in memory; the nth WriteAt (counted over all files) can fail.
