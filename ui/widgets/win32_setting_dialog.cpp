@@ -216,9 +216,11 @@ void SettingDialog::Delete(HWND dialog) {
   if (host_->Ask(dialog, Text(271), MB_YESNO) != IDYES) return;
   std::vector<int> items(static_cast<size_t>(n));
   SendDlgItemMessageA(dialog, kList, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(items.data()));
+  // The list box row goes only with its entry: an entry the list keeps (its
+  // undo record is full) keeps its row, so that rows and entries stay paired.
   for (size_t i = items.size(); i-- > 0;) {
+    if (items[i] < 0 || !list_->Delete(static_cast<size_t>(items[i]))) continue;
     SendDlgItemMessageA(dialog, kList, LB_DELETESTRING, static_cast<WPARAM>(items[i]), 0);
-    list_->Delete(static_cast<size_t>(items[i]));
   }
   selection_ = Count();
   NoSelection(dialog);

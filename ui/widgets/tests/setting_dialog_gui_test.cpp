@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -224,6 +225,41 @@ TEST_F(SettingDialogTest, DeletedEntriesKeepTheirFilesOnCancelAndLoseThemOnOk) {
   });
   EXPECT_FALSE(host_.files.Exists(Path("ENV0000")));
   EXPECT_TRUE(host_.files.Exists(Path("ENV0001")));
+}
+
+// The list records at most 30 deletions for its undo; rows beyond that stay
+// in the list box with their entries, so that a row still loads its own file.
+TEST_F(SettingDialogTest, RowsTheListCannotDeleteStayPairedWithTheirEntries) {
+  MarqueeList none;
+  uint8_t snap[kSnapshotBytes] = {};
+  for (int i = 2; i < 32; ++i) {
+    char base[16], name[8];
+    snprintf(base, sizeof base, "ENV%04d", i);
+    snprintf(name, sizeof name, "S%02d", i);
+    host_.files.files[Path(base)] = BuildSettingsFile(name, none, snap);
+  }
+  Run([&](HWND d) {
+    EXPECT_EQ(SendDlgItemMessageA(d, 701, LB_GETCOUNT, 0, 0), 32);
+    SendDlgItemMessageA(d, 701, LB_SETSEL, TRUE, -1);
+    Click(d, 703);
+    // Rows 31 down to 2 went; Alpha and Beta are left, each loading itself.
+    EXPECT_EQ(SendDlgItemMessageA(d, 701, LB_GETCOUNT, 0, 0), 2);
+    const char* expected[] = {"Alpha", "Beta"};
+    for (int row = 0; row < 2; ++row) {
+      char item[64] = {};
+      SendDlgItemMessageA(d, 701, LB_GETTEXT, row, reinterpret_cast<LPARAM>(item));
+      EXPECT_STREQ(item, expected[row]);
+      SelectItems(d, {row});
+      EXPECT_EQ(Text(d, 725), expected[row]);
+    }
+    SendDlgItemMessageA(d, 701, LB_SETSEL, FALSE, -1);
+    SetDlgItemTextA(d, 725, "");
+    Click(d, IDOK);
+  });
+  EXPECT_TRUE(host_.files.Exists(Path("ENV0000")));
+  EXPECT_TRUE(host_.files.Exists(Path("ENV0001")));
+  EXPECT_FALSE(host_.files.Exists(Path("ENV0002")));
+  EXPECT_FALSE(host_.files.Exists(Path("ENV0031")));
 }
 
 TEST_F(SettingDialogTest, BatchScanWritesTheListAndStartsTheMainDialog) {
