@@ -21,6 +21,7 @@ namespace qv {
 class CapabilitySet;
 class ScanUi;
 struct ControlsLink;
+struct WidgetsLink;
 
 // The one abstract operation of the UI object.
 class SizeFieldsOwner {
@@ -123,6 +124,8 @@ class ScanUi : public SizeFieldsOwner {
   char version[64] = {};
   // The image-control dialogs' member group and host.
   ControlsLink* controls = nullptr;
+  // The preview window and the owner-drawn buttons.
+  WidgetsLink* widgets = nullptr;
 
  private:
   HWND CreateDialogOfKind(HWND owner, const char* advancedTemplate);

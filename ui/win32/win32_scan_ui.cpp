@@ -16,6 +16,7 @@
 #include "preview_cache.h"
 #endif
 #include "win32_controls_link.h"
+#include "win32_widgets_link.h"
 #include "win32_profile_store.h"
 
 namespace qv {
@@ -129,14 +130,16 @@ ScanUi::ScanUi() {
   toneDialogOpen = toneDialogDragging = false;
   Module().firstDialog = true;
   controls = AttachControls(this);
+  widgets = AttachWidgets(this);
 }
 
 ScanUi::~ScanUi() {
   DetachControls(controls);
   if (Module().previewClassRegistered) {
-    UnregisterClassA("PREVIEW", Module().instance);
+    UnregisterPreviewWindowClass(widgets);
     Module().previewClassRegistered = false;
   }
+  DetachWidgets(widgets);
 }
 
 bool ScanUi::IsBlackAndWhite() const {
@@ -241,11 +244,17 @@ BOOL ScanUi::CreateMainDialog(HWND owner) {
       geometry.InitPreviewGeometry(m.measuredWidth, m.measuredHeight, false, rec);
       geometry.SetViewArea(rec, &marquees);
     }
+    if (m.firstDialog) {
+      DestroyPreviewWindowOf(widgets);
+      if (!settings.saveValues) CreatePreviewWindowOn(widgets, dlg);
+    }
     if (settings.saveValues) {
       Win32ProfileStore ini(m.iniPath);
       zoomedPreviewShown = ini.GetInt("Settings", "Zoom PreView", 0) != 0;
       m.zoomMode = zoomedPreviewShown;
       marquees.Clear();
+      DestroyPreviewWindowOf(widgets);
+      CreatePreviewWindowOn(widgets, dlg);
       fullPreviewShown = !zoomedPreviewShown;
     }
     if (HWND anchor = GetDlgItem(dlg, kPreviewAnchor)) SetFocus(anchor);
@@ -278,6 +287,7 @@ void ScanUi::DestroyMainDialog() {
   icmLibrary = nullptr;
   icmLoaded = false;
   CloseModelessDialogs();
+  DestroyPreviewWindowOf(widgets);
   if (mainWindow && IsWindow(mainWindow)) DestroyWindow(mainWindow);
   mainProc = nullptr;
   mainWindow = nullptr;
@@ -456,6 +466,12 @@ void ScanUi::InitAdvancedDialog(HWND dlg) {
     colourGains[c] = 1.0f;
     colourOffsets[c] = 0.0f;
   }
+  if (!Module().previewClassRegistered) {
+    Module().previewClassRegistered = RegisterPreviewWindowClass(widgets);
+  } else {
+    geometry.InitPreviewGeometry(Module().measuredWidth, Module().measuredHeight, false, rec);
+    if (!settings.saveValues) CreatePreviewWindowOn(widgets, dlg);
+  }
   previewDocSource = settings.docSource;
   if (rec) CheckDlgButton(dlg, kUnsharpMask, rec->unsharpMask ? BST_CHECKED : BST_UNCHECKED);
   ShowScale(dlg);
@@ -598,7 +614,7 @@ INT_PTR ScanUi::AdvancedDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       OnCommand(dlg, wp, lp);
       return TRUE;
     case WM_DRAWITEM:
-      DrawOwnerItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+      DrawMainDialogItem(widgets, dlg, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
       return TRUE;
     case WM_HSCROLL:
       ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),
@@ -704,7 +720,7 @@ INT_PTR ScanUi::SimpleDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case WM_DRAWITEM:
-      DrawOwnerItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+      DrawMainDialogItem(widgets, dlg, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
       return TRUE;
     case WM_HSCROLL:
       ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),

@@ -358,3 +358,86 @@ TEST_F(UiLibrary, FeederScanAsksForAllPages) {
 }
 
 }  // namespace
+
+// The preview window: a child of the advanced dialog of the library's own
+// "PREVIEW" class, placed over the hidden preview frame (190) by the rule
+// x = frame left - dialog left - 1, y = frame top - dialog top - caption - 1
+// (screen coordinates), white while no preview image exists; the class goes
+// with the library's object.
+TEST_F(UiLibrary, PreviewWindowLiesOverThePreviewFrame) {
+  HWND dlg = activate(parentA, &rec, &caps);
+  ASSERT_NE(dlg, nullptr);
+  HWND preview = FindWindowExA(dlg, nullptr, "PREVIEW", nullptr);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(IsWindowVisible(preview));
+  RECT d, f, p;
+  GetWindowRect(dlg, &d);
+  GetWindowRect(GetDlgItem(dlg, 190), &f);
+  GetWindowRect(preview, &p);
+  POINT origin = {p.left, p.top};
+  ScreenToClient(dlg, &origin);
+  EXPECT_EQ(origin.x, f.left - d.left - 1);
+  EXPECT_EQ(origin.y, f.top - d.top - GetSystemMetrics(SM_CYCAPTION) - 1);
+  EXPECT_GT(p.right - p.left, 2);
+  EXPECT_GT(p.bottom - p.top, 2);
+
+  UpdateWindow(preview);
+  HDC dc = GetDC(preview);
+  EXPECT_EQ(GetPixel(dc, 5, 5) & 0xFFFFFF, RGB(255, 255, 255));
+  ReleaseDC(preview, dc);
+
+  WNDCLASSA wc;
+  EXPECT_TRUE(GetClassInfoA(lib_, "PREVIEW", &wc));
+  del();
+  EXPECT_FALSE(IsWindow(preview));
+  EXPECT_FALSE(GetClassInfoA(lib_, "PREVIEW", &wc));
+}
+
+// Owner-drawn buttons of the main dialog: the size lock (197) switches when
+// it is drawn pressed (the width and height edits become read-only and back),
+// and a picture button draws more than a plain face.
+TEST_F(UiLibrary, OwnerDrawnButtonsDrawAndTheSizeLockSwitches) {
+  HWND dlg = activate(parentA, &rec, &caps);
+  ASSERT_NE(dlg, nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  auto draw = [&](UINT id, UINT state) {
+    DRAWITEMSTRUCT item = {};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = id;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = state;
+    item.hwndItem = GetDlgItem(dlg, id);
+    item.hDC = dc;
+    item.rcItem = {0, 0, 48, 48};
+    SendMessageA(dlg, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&item));
+  };
+  auto readOnly = [&](int id) {
+    return (GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE) & ES_READONLY) != 0;
+  };
+  ASSERT_NE(GetDlgItem(dlg, 197), nullptr);
+  draw(197, 0);
+  EXPECT_FALSE(readOnly(131));
+  EXPECT_FALSE(readOnly(136));
+  draw(197, ODS_SELECTED);
+  EXPECT_TRUE(readOnly(131));
+  EXPECT_TRUE(readOnly(136));
+  draw(197, ODS_SELECTED);
+  EXPECT_FALSE(readOnly(131));
+  EXPECT_FALSE(readOnly(136));
+
+  RECT all = {0, 0, 64, 64};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+  draw(184, 0);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
+  int other = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) other += (GetPixel(dc, x, y) & 0xFFFFFF) != face;
+  EXPECT_GT(other, 0);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
