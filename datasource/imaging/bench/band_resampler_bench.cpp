@@ -19,6 +19,7 @@
 
 #include "band_resampler.h"
 #include "filter_memory.h"
+#include "memcpy_reference.h"
 #include "peak_memory.h"
 
 #ifdef QV_BENCH_OPENCV
@@ -64,20 +65,6 @@ struct Images {
     for (auto& b : in) b = static_cast<uint8_t>(rng());
   }
 };
-
-// The best of a few copies of the input bytes, in seconds.
-double MemcpySeconds(const std::vector<uint8_t>& in) {
-  std::vector<uint8_t> copy(in.size());
-  double best = 1e9;
-  for (int i = 0; i < 20; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::memcpy(copy.data(), in.data(), in.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
 
 #ifdef QV_BENCH_OPENCV
 // The best of a few runs of the independent library's resize of the image,
@@ -145,7 +132,7 @@ void Resample(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * im.in.size());
   if (state.iterations() > 0) {
     const double perImage = seconds / state.iterations();
-    state.counters["x_memcpy"] = perImage / MemcpySeconds(im.in);
+    state.counters["x_memcpy"] = perImage / qv::bench::MemcpySeconds(im.in, 20);
 #ifdef QV_BENCH_OPENCV
     state.counters["x_cv_linear"] = perImage / OpenCvSeconds(im, c, cv::INTER_LINEAR);
     state.counters["x_cv_cubic"] = perImage / OpenCvSeconds(im, c, cv::INTER_CUBIC);
@@ -177,7 +164,7 @@ void OpenCvResize(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * im.in.size());
   if (state.iterations() > 0)
-    state.counters["x_memcpy"] = seconds / state.iterations() / MemcpySeconds(im.in);
+    state.counters["x_memcpy"] = seconds / state.iterations() / qv::bench::MemcpySeconds(im.in, 20);
   Label(state, c,
         interpolation == cv::INTER_CUBIC    ? "cubic"
         : interpolation == cv::INTER_LINEAR ? "linear"

@@ -22,6 +22,7 @@
 #include "capability_set.h"
 #include "filter_memory.h"
 #include "fix32.h"
+#include "memcpy_reference.h"
 #include "peak_memory.h"
 #include "ini_store.h"
 #include "scan_record.h"
@@ -86,19 +87,6 @@ const std::vector<uint8_t>& ScannedPage() {
   return page;
 }
 
-double MemcpySeconds(const std::vector<uint8_t>& in) {
-  std::vector<uint8_t> copy(in.size());
-  double best = 1e9;
-  for (int i = 0; i < 10; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::memcpy(copy.data(), in.data(), in.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
 #ifdef QV_BENCH_OPENCV
 // Comparable work by the independent library: smoothing, unsharp mask,
 // resize; the best of a few pages, in seconds.
@@ -159,7 +147,7 @@ void DescreenLetterPage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * page.size());
   if (state.iterations() > 0) {
     const double perPage = seconds / state.iterations();
-    state.counters["x_memcpy"] = perPage / MemcpySeconds(page);
+    state.counters["x_memcpy"] = perPage / qv::bench::MemcpySeconds(page, 10);
 #ifdef QV_BENCH_OPENCV
     state.counters["x_cv_chain"] = perPage / OpenCvChainSeconds(page);
 #endif
