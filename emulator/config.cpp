@@ -1,6 +1,4 @@
-// The emulator's configuration file: key=value lines over the defaults, and
-// the document image (binary PGM or PPM) that it can scan instead of its
-// test pattern.
+// The emulator's configuration file: key=value lines over the defaults.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -145,6 +143,8 @@ bool LoadEmulatorConfig(const std::string& path, EmulatorConfig* out, std::strin
     else if (key == "maintenanceCoverOpen") ok = ParseBool(v, &c.maintenanceCoverOpen);
     else if (key == "feederCoverOpen") ok = ParseBool(v, &c.feederCoverOpen);
     else if (key == "imageFile") c.imageFile = v;
+    else if (key == "imageResolution")
+      ok = ParseUnsigned(v, &c.imageResolution) && c.imageResolution <= kMaxDocumentResolution;
     else if (key == "fault") {
       Fault f;
       ok = ParseFault(v, &f);
@@ -158,44 +158,11 @@ bool LoadEmulatorConfig(const std::string& path, EmulatorConfig* out, std::strin
       return false;
     }
   }
+  // A document that cannot be scanned is named now, not replaced by the
+  // test pattern at the first scan.
+  if (!c.imageFile.empty() && !Document::Check(c.imageFile, error)) return false;
   *out = c;
   return true;
-}
-
-// Binary PGM (P5) or PPM (P6) with a maximum value of 255. Anything else
-// leaves the emulator on its test pattern.
-void Emulator::LoadImageFile() {
-  std::ifstream in(config_.imageFile, std::ios::binary);
-  if (!in) return;
-  std::string magic;
-  in >> magic;
-  int channels = magic == "P5" ? 1 : magic == "P6" ? 3 : 0;
-  if (!channels) return;
-  auto next = [&](uint32_t* v) {
-    in >> std::ws;
-    while (in.peek() == '#') {
-      std::string comment;
-      std::getline(in, comment);
-      in >> std::ws;
-    }
-    long long x = -1;
-    in >> x;
-    if (!in || x < 0 || x > 65535) return false;
-    *v = static_cast<uint32_t>(x);
-    return true;
-  };
-  uint32_t w, h, maxval;
-  if (!next(&w) || !next(&h) || !next(&maxval) || maxval != 255 || w == 0 || h == 0) return;
-  in.get();  // the one whitespace byte after the header
-  // The header sizes the buffer: keep a document to 64 megapixels.
-  if (uint64_t(w) * h > (uint64_t(1) << 26)) return;
-  std::vector<uint8_t> data(size_t(w) * h * channels);
-  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  if (static_cast<size_t>(in.gcount()) != data.size()) return;
-  fileWidth_ = w;
-  fileHeight_ = h;
-  fileChannels_ = channels;
-  fileData_ = std::move(data);
 }
 
 }  // namespace qv::emu

@@ -35,7 +35,9 @@ Emulator::Emulator(const EmulatorConfig& config) : config_(config) {
   state_.sheetsLeft = config_.feederSheets;
   warmPollsLeft_ = config_.warmUpPolls;
   buttonPressesLeft_ = config_.buttonPresses;
-  if (!config_.imageFile.empty()) LoadImageFile();
+  // A document that does not load leaves the test pattern on the glass;
+  // LoadEmulatorConfig has named the reason already.
+  if (!config_.imageFile.empty()) document_.Load(config_.imageFile, nullptr);
 }
 
 size_t Emulator::HostRead(uint8_t* out, size_t n) {
@@ -342,41 +344,44 @@ void Emulator::StartScan() {
   SendBlock();
 }
 
-uint8_t Emulator::Sample(uint32_t x, uint32_t y, int channel) const {
-  uint8_t v;
-  if (!fileData_.empty()) {
-    if (x >= fileWidth_ || y >= fileHeight_) {
-      v = 255;
-    } else {
-      const uint8_t* px = fileData_.data() + (size_t(y) * fileWidth_ + x) * fileChannels_;
-      if (fileChannels_ == 1) v = px[0];
-      else if (channel < 3) v = px[channel];
-      else v = static_cast<uint8_t>((px[0] * 30 + px[1] * 59 + px[2] * 11) / 100);
-    }
-  } else {
-    v = PatternSample(x, y, channel);
-  }
+uint8_t Emulator::Tone(uint8_t v, int channel) const {
   int table = channel == 3 ? 1 : channel;
-  if (tablesForScan_[table]) v = state_.toneTables[table][v];
-  return v;
+  return tablesForScan_[table] ? state_.toneTables[table][v] : v;
+}
+
+double Emulator::DocumentResolution() const {
+  if (config_.imageResolution) return config_.imageResolution;
+  // The picture's width lies across the whole glass.
+  if (config_.flatbedMaxWidth == 0 || config_.baseResolution == 0) return config_.baseResolution;
+  return double(document_.Width()) * config_.baseResolution / config_.flatbedMaxWidth;
 }
 
 void Emulator::SendBlock() {
   const uint8_t* p = state_.parameters;
+  uint32_t xres = Get32(p), yres = Get32(p + 4);
   uint32_t x0 = Get32(p + 8), y0 = Get32(p + 12), width = Get32(p + 16);
   uint8_t mode = p[24];
+  const bool document = !document_.Empty();
+  const uint32_t span = p[25] == 1 ? lineBytes_ * 8 : width;
+  // Red, green, blue or grey of pixel i of the current line.
+  auto sample = [&](uint32_t i, uint32_t y, int channel) {
+    uint8_t v = document ? documentLine_[size_t(i) * 4 + channel] : PatternSample(x0 + i, y, channel);
+    return Tone(v, channel);
+  };
   bool last = blockIndex_ >= fullBlocks_;
   uint32_t lines = last ? lastLines_ : linesPerBlock_;
   std::vector<uint8_t> block;
   block.reserve(size_t(lines) * lineBytes_ + 1);
   for (uint32_t j = 0; j < lines; ++j) {
     uint32_t y = y0 + linesSent_ + j;
+    if (document)
+      document_.RenderLine(y, x0, span, xres, yres, DocumentResolution(), &documentLine_);
     if (p[25] == 1) {
       for (uint32_t byte = 0; byte < lineBytes_; ++byte) {
         uint8_t v = 0;
         for (int bit = 0; bit < 8; ++bit) {
-          uint32_t x = x0 + byte * 8 + bit;
-          int on = fileData_.empty() ? PatternBit(x, y) : Sample(x, y, 3) < 128;
+          uint32_t i = byte * 8 + bit;
+          int on = document ? sample(i, y, 3) < 128 : PatternBit(x0 + i, y);
           if (on) v |= uint8_t(0x80 >> bit);
         }
         block.push_back(v);
@@ -385,10 +390,10 @@ void Emulator::SendBlock() {
       static const int kRgb[3] = {0, 1, 2}, kBgr[3] = {2, 1, 0};
       const int* order = mode == 0x13 ? kRgb : kBgr;
       for (uint32_t i = 0; i < width; ++i)
-        for (int c = 0; c < 3; ++c) block.push_back(Sample(x0 + i, y, order[c]));
+        for (int c = 0; c < 3; ++c) block.push_back(sample(i, y, order[c]));
     } else {
       int channel = mode == 0x10 ? 0 : mode == 0x20 ? 1 : mode == 0x30 ? 2 : 3;
-      for (uint32_t i = 0; i < width; ++i) block.push_back(Sample(x0 + i, y, channel));
+      for (uint32_t i = 0; i < width; ++i) block.push_back(sample(i, y, channel));
     }
   }
   block.push_back(0);  // error byte

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "document.h"
+
 namespace qv::emu {
 
 // What can go wrong on one exchange.
@@ -65,6 +67,8 @@ struct EmulatorConfig {
   bool maintenanceCoverOpen = false;
   bool feederCoverOpen = false;
   std::string imageFile;                          // binary PGM/PPM document, or empty
+  uint32_t imageResolution = 0;                   // its pixels per inch; 0: its width fills
+                                                  // the flatbed's width
   std::vector<Fault> faults;
 };
 
@@ -143,8 +147,9 @@ class Emulator {
   // Queues a reply after applying the faults that match this command.
   void Reply(const std::string& command, std::vector<uint8_t> bytes, bool* acked = nullptr);
   const Fault* MatchFault(const std::string& command, int occurrence) const;
-  uint8_t Sample(uint32_t x, uint32_t y, int channel) const;
-  void LoadImageFile();
+  uint8_t Tone(uint8_t v, int channel) const;
+  // The document's pixels per inch on the glass.
+  double DocumentResolution() const;
 
   EmulatorConfig config_;
   EmulatorState state_;
@@ -167,10 +172,9 @@ class Emulator {
   uint32_t lineBytes_ = 0, linesPerBlock_ = 0, linesSent_ = 0;
   uint32_t fullBlocks_ = 0, lastLines_ = 0, blockIndex_ = 0;
   bool awaitingBlockAnswer_ = false;
-  // Document from a file.
-  uint32_t fileWidth_ = 0, fileHeight_ = 0;
-  int fileChannels_ = 0;
-  std::vector<uint8_t> fileData_;
+  // Document from a file, and the line of it being sent.
+  Document document_;
+  std::vector<uint8_t> documentLine_;
 };
 
 }  // namespace qv::emu

@@ -3,7 +3,9 @@
 // the configuration file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -148,6 +150,7 @@ TEST(Emulator, DocumentFromAnImageFile) {
   }
   EmulatorConfig c;
   c.imageFile = path;
+  c.imageResolution = 400;  // one picture pixel a scanned pixel at 400 dpi
   Emulator e(c);
   // Colour, red-green-blue, 4 pixels from x = 1 on two lines: the fourth
   // pixel lies outside the document and is white.
@@ -158,6 +161,148 @@ TEST(Emulator, DocumentFromAnImageFile) {
                                          14, 24, 34, 15, 25, 35, 255, 255, 255, 255, 255, 255};
   EXPECT_EQ(std::vector<uint8_t>(r.begin() + 14, r.end() - 1), expected);
   std::remove(path.c_str());
+}
+
+// A grey picture: a horizontal ramp with a dark rectangle on it.
+std::vector<uint8_t> RampWithRectangle(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> px(size_t(w) * h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      bool inside = x >= w / 4 && x < w / 2 && y >= h / 3 && y < 2 * h / 3;
+      px[size_t(y) * w + x] = inside ? 20 : static_cast<uint8_t>(80 + x * 150 / w);
+    }
+  return px;
+}
+
+void WritePgm(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& px) {
+  std::ofstream f(path, std::ios::binary);
+  f << "P5\n" << w << " " << h << "\n255\n";
+  f.write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size()));
+}
+
+// A grey scan of w x h pixels from the origin at `dpi`, its data bytes.
+std::vector<uint8_t> GreyScan(Emulator* e, uint32_t dpi, uint32_t w, uint32_t h) {
+  std::vector<uint8_t> b = Block(0, 0, w, h, 0x00, 8, 1);
+  for (int k = 0; k < 4; ++k) b[k] = b[4 + k] = uint8_t(dpi >> (8 * k));
+  if (SendParameters(e, b) != 0x06) return {};
+  std::vector<uint8_t> image;
+  std::vector<uint8_t> r = Send(e, {0x1C, 'G'});
+  if (r.size() != 14 + w + 1) return {};
+  image.insert(image.end(), r.begin() + 14, r.end() - 1);
+  for (uint32_t line = 1; line < h; ++line) {
+    r = Send(e, {0x06});
+    if (r.size() != w + 1) return {};
+    image.insert(image.end(), r.begin(), r.end() - 1);
+  }
+  return image;
+}
+
+// The picture has a physical size: at 75 and at 150 dpi it covers the same
+// part of the page, the second with twice the pixels each way, so the 150
+// dpi scan averaged over 2 x 2 blocks is the 75 dpi scan.
+TEST(Emulator, DocumentKeepsItsSizeAtEveryResolution) {
+  std::string path = ::testing::TempDir() + "emulator_ramp.pgm";
+  const uint32_t w = 240, h = 160;  // 1.2 by 0.8 inch at 200 dpi
+  WritePgm(path, w, h, RampWithRectangle(w, h));
+  EmulatorConfig c;
+  c.imageFile = path;
+  c.imageResolution = 200;
+  // 0.2 inch of white lid beyond the picture on the right and below.
+  Emulator e75(c), e150(c);
+  std::vector<uint8_t> lo = GreyScan(&e75, 75, 105, 75);
+  std::vector<uint8_t> hi = GreyScan(&e150, 150, 210, 150);
+  ASSERT_EQ(lo.size(), 105u * 75);
+  ASSERT_EQ(hi.size(), 210u * 150);
+  int worst = 0;
+  for (uint32_t y = 0; y < 75; ++y)
+    for (uint32_t x = 0; x < 105; ++x) {
+      int sum = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) sum += hi[(2 * y + dy) * 210 + 2 * x + dx];
+      worst = std::max(worst, std::abs((sum + 2) / 4 - lo[y * 105 + x]));
+    }
+  EXPECT_LE(worst, 1);
+  // The rectangle spans picture columns 60..119 and lines 53..106: 0.3 to
+  // 0.6 inch across, 0.265 to 0.535 inch down.
+  EXPECT_EQ(lo[30 * 105 + 30], 20);  // 0.4, 0.4 inch: inside
+  EXPECT_EQ(hi[60 * 210 + 60], 20);
+  EXPECT_EQ(lo[30 * 105 + 15], 80 + 40 * 150 / 240);   // 0.2 inch: the ramp at column 40
+  EXPECT_EQ(lo[30 * 105 + 100], 255);                   // 1.33 inch: the white lid
+  EXPECT_EQ(lo[70 * 105 + 30], 255);                    // 0.93 inch down: the lid
+  std::remove(path.c_str());
+}
+
+// Without a resolution the picture's width fills the glass: a picture half
+// black, half white scans black to the middle of the glass at any
+// resolution; enlarged, the edge falls between two pixels.
+TEST(Emulator, DocumentFillsTheGlassByDefault) {
+  std::string path = ::testing::TempDir() + "emulator_halves.pgm";
+  std::vector<uint8_t> px(34 * 4, 255);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 17; ++x) px[y * 34 + x] = 0;
+  WritePgm(path, 34, 4, px);  // across 3400 pixels at 400 dpi: 4 dpi
+  EmulatorConfig c;
+  c.imageFile = path;
+  c.flatbedMaxWidth = 3400;
+  c.baseResolution = 400;
+  for (uint32_t dpi : {40u, 100u}) {
+    SCOPED_TRACE(dpi);
+    Emulator e(c);
+    uint32_t glass = 3400 * dpi / 400;
+    std::vector<uint8_t> line = GreyScan(&e, dpi, glass, 1);
+    ASSERT_EQ(line.size(), glass);
+    EXPECT_EQ(line[0], 0);
+    EXPECT_EQ(line[glass / 2 - dpi / 4], 0);
+    EXPECT_EQ(line[glass / 2 + dpi / 4], 255);
+    EXPECT_EQ(line[glass - 1], 255);
+    EXPECT_GT(line[glass / 2], 0);  // the edge blends
+    EXPECT_LT(line[glass / 2 - 1], 255);
+  }
+  std::remove(path.c_str());
+}
+
+// Documents that cannot be scanned are refused with their reason when the
+// configuration names them.
+TEST(Emulator, DocumentFaults) {
+  std::string doc = ::testing::TempDir() + "emulator_bad.pgm";
+  std::string cfg = ::testing::TempDir() + "emulator_bad.cfg";
+  struct Case {
+    const char* header;
+    size_t pixelBytes;
+    const char* resolution;
+    const char* reason;
+  } cases[] = {
+      {"P5\n4 4\n255\n", 15, "", "truncated"},
+      {"P5\n65535 65535\n255\n", 0, "", "megapixels"},
+      {"P5\n4 0\n255\n", 0, "", "no pixels"},
+      {"P5\n4 4\n65535\n", 32, "", "255"},
+      {"P3\n4 4\n255\n", 16, "", "binary"},
+      {"P5\n4 4\n255\n", 16, "imageResolution=99999\n", "imageResolution"},
+      {"P5\n4 4\n255\n", 16, "imageResolution=-3\n", "imageResolution"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.header);
+    {
+      std::ofstream f(doc, std::ios::binary);
+      f << k.header << std::string(k.pixelBytes, '\x40');
+    }
+    std::ofstream(cfg) << "imageFile=" << doc << "\n" << k.resolution;
+    EmulatorConfig c;
+    std::string error;
+    EXPECT_FALSE(LoadEmulatorConfig(cfg, &c, &error));
+    EXPECT_NE(error.find(k.reason), std::string::npos) << error;
+  }
+  // A whole picture at resolution 0 (fill the glass) loads.
+  {
+    std::ofstream f(doc, std::ios::binary);
+    f << "P5\n4 4\n255\n" << std::string(16, '\x40');
+  }
+  std::ofstream(cfg) << "imageFile=" << doc << "\nimageResolution=0\n";
+  EmulatorConfig c;
+  std::string error;
+  EXPECT_TRUE(LoadEmulatorConfig(cfg, &c, &error)) << error;
+  std::remove(doc.c_str());
+  std::remove(cfg.c_str());
 }
 
 TEST(Emulator, ConfigurationFile) {
