@@ -37,7 +37,14 @@ function(qv_test)
       gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
                            PROPERTIES LABELS unit)
     endif()
-  elseif(QV_WIN64)
+  else()
+    # Windows tests install the driver set from the build's install layout
+    # (tests/harness/installed_image.h).
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/harness
+                               ${PROJECT_SOURCE_DIR}/interfaces)
+    add_dependencies(${T_NAME} qv_image)
+  endif()
+  if(NOT T_KIND STREQUAL "unit" AND QV_WIN64)
     add_test(NAME ${T_NAME}
              COMMAND ${QV_WINE_RUN} ${QV_WINE_PREFIX} $<TARGET_FILE:${T_NAME}>)
     # The Windows tests share one prefix: its registry, its win.ini and the

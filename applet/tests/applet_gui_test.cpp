@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "installed_image.h"
 #include "win32_library.h"
 
 namespace {
@@ -24,9 +25,6 @@ const char kDriverSetKey[] = "Software\\ORVEX\\ORVEX Quiral Scan FB";
 const char kScreenCalKey[] = "SOFTWARE\\ORVEX\\SCREENCAL";
 const char kSetupCaption[] = "ORVEX QuiralScan FB";
 const char kCalibrationCaption[] = "Screen Calibration";
-
-// The folder of this test program, where the build puts every binary.
-std::string ExeFolder() { return qv::win32::FolderOfModule(nullptr); }
 
 std::string CalibrationFolder() { return qv::win32::WindowsFolder() + "\\TWAIN\\CALIBRAT"; }
 std::string ScreenCal() { return CalibrationFolder() + "\\SCREEN.CAL"; }
@@ -169,21 +167,25 @@ T Export(HMODULE m, const char* name) {
 
 class AppletGui : public ::testing::Test {
  protected:
+  // The applet as installed: QVPANL.CPL and QVCOMX.DLL in the system
+  // folder, where the applet finds the port driver; the parallel stand-in
+  // in the driver folder, where the port driver finds it.
   static void SetUpTestSuite() {
-    // The port driver finds the parallel library in the driver folder; a
-    // copy other tests put there is left in place.
-    std::string twain = qv::win32::WindowsFolder() + "\\TWAIN_32";
-    CreateDirectoryA(twain.c_str(), nullptr);
-    CreateDirectoryA((twain + "\\QVDRVFB").c_str(), nullptr);
-    std::string target = twain + "\\QVDRVFB\\QVSCANIO.DLL";
-    if (!Exists(target)) CopyFileA((ExeFolder() + "\\QVSCANIO.DLL").c_str(), target.c_str(), TRUE);
+    ASSERT_TRUE(qv::test::InstallFromImage("SYSTEM\\QVPANL.CPL"));
+    ASSERT_TRUE(qv::test::InstallFromImage("SYSTEM\\QVCOMX.DLL"));
+    ASSERT_TRUE(qv::test::InstallStandin("TWAIN_32\\QVDRVFB\\QVSCANIO.DLL"));
+  }
+  // Other programs of the prefix expect no port driver in the system folder.
+  static void TearDownTestSuite() {
+    DeleteFileA(qv::test::InstalledPath("SYSTEM\\QVCOMX.DLL").c_str());
+    DeleteFileA(qv::test::InstalledPath("SYSTEM\\QVPANL.CPL").c_str());
   }
   void SetUp() override {
     SetDword(kDriverSetKey, "DriverType", 4);  // the QVSCANIO parallel transport
     UseEmulatorConfig("");
     RemoveCalibration();
     DeleteValue(kScreenCalKey, "GammaIndex");
-    applet_ = LoadLibraryA((ExeFolder() + "\\QVPANL.CPL").c_str());
+    applet_ = LoadLibraryA(qv::test::InstalledPath("SYSTEM\\QVPANL.CPL").c_str());
     ASSERT_NE(applet_, nullptr);
     cpl_ = Export<decltype(cpl_)>(applet_, "CPlApplet");
     setup_ = Export<decltype(setup_)>(applet_, "Setup");

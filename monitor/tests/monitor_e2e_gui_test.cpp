@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "installed_image.h"
 #include "test_paths.h"
 
 namespace {
@@ -35,13 +36,13 @@ std::string ReadFile(const std::string& path) {
 class MonitorEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    CreateDirectoryA((std::string(windows) + "\\TWAIN_32").c_str(), nullptr);
-    CreateDirectoryA(DriverFolder().c_str(), nullptr);
-    std::string target = DriverFolder() + "\\QVSCANIO.DLL";
-    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES)
-      CopyFileA((ExeFolder() + "\\QVSCANIO.DLL").c_str(), target.c_str(), TRUE);
+    // The monitor as installed: QVMONI.EXE in the driver folder and the
+    // port driver in the system folder, where the monitor finds it; the
+    // parallel stand-in in the driver folder, where the port driver finds it.
+    ASSERT_TRUE(qv::test::InstallFromImage("TWAIN_32\\QVDRVFB\\QVMONI.EXE"));
+    ASSERT_TRUE(qv::test::InstallFromImage("SYSTEM\\QVCOMX.DLL"));
+    ASSERT_TRUE(qv::test::InstallStandin("TWAIN_32\\QVDRVFB\\QVSCANIO.DLL"));
+    DeleteFileA((DriverFolder() + "\\QVCOMX.DLL").c_str());
     HKEY h;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kPortKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &h, nullptr),
@@ -61,6 +62,8 @@ class MonitorEndToEnd : public ::testing::Test {
     WriteProfileStringA(kWinIniSection, "ini", ini_.c_str());
   }
   void TearDown() override {
+    // Other programs of the prefix expect no port driver in the system folder.
+    DeleteFileA(qv::test::InstalledPath("SYSTEM\\QVCOMX.DLL").c_str());
     WriteProfileStringA(kWinIniSection, "ini", nullptr);
     SetEnvironmentVariableA("QV_EMULATOR_CONFIG", nullptr);
     SetEnvironmentVariableA("QV_MONITOR_MARKER", nullptr);
@@ -75,7 +78,7 @@ class MonitorEndToEnd : public ::testing::Test {
   // Runs the monitor until the marker appears (or a minute passed), then
   // closes it from its menu command.
   std::string RunUntilMarker() {
-    std::string exe = ExeFolder() + "\\QVMONI.EXE";
+    std::string exe = DriverFolder() + "\\QVMONI.EXE";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};

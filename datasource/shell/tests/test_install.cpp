@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver_folder.h"
+#include "installed_image.h"
 
 namespace qv {
 namespace test {
@@ -18,25 +19,9 @@ std::string BinFolder() {
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                         FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return bytes;
-  char buf[65536];
-  DWORD n = 0;
-  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) bytes.append(buf, n);
-  CloseHandle(f);
-  return bytes;
-}
-
-// A file that another program of the prefix has loaded cannot be replaced;
-// when it already holds the same bytes that is as good as a copy.
-bool Install(const char* from, const char* to) {
-  const std::string source = BinFolder() + "\\" + from, target = DriverFile(to);
-  if (CopyFileA(source.c_str(), target.c_str(), FALSE)) return true;
-  const std::string want = ReadAll(source);
-  return !want.empty() && want == ReadAll(target);
+// A file of the install layout's driver folder into the prefix's.
+bool InstallDriverFile(const char* name) {
+  return InstallFromImage(std::string("TWAIN_32\\QVDRVFB\\") + name);
 }
 
 // The port driver's settings: the QVSCANIO parallel transport.
@@ -55,7 +40,10 @@ bool SelectParallelTransport() {
 
 class RemovePortDriver : public ::testing::Environment {
  public:
-  void TearDown() override { DeleteFileA(DriverFile("QVCOMX.DLL").c_str()); }
+  void TearDown() override {
+    DeleteFileA(InstalledPath("SYSTEM\\QVCOMX.DLL").c_str());
+    DeleteFileA(DriverFile("QVCOMX.DLL").c_str());
+  }
 };
 
 bool g_portDriverInstalled = false;
@@ -65,20 +53,26 @@ bool g_portDriverInstalled = false;
 bool InstallDriverFolder(DeviceModule module) {
   CreateDirectoryA((WindowsFolder() + "\\TWAIN_32").c_str(), nullptr);
   CreateDirectoryA(DriverFolder().c_str(), nullptr);
-  if (!Install("QVSRCE.DS", "QVSRCE.DS")) return false;
+  if (!InstallDriverFile("QVSRCE.DS")) return false;
   switch (module) {
     case DeviceModule::kNone:
       DeleteFileA(DriverFile("QVDEVM.DLL").c_str());
       return !FileExists(DriverFile("QVDEVM.DLL"));
     case DeviceModule::kTest:
-      return Install("QVDEVMT.DLL", "QVDEVM.DLL");
+      // The test device module is no part of the product: it comes from
+      // the bin folder.
+      return CopyInstalling(BinFolder() + "\\QVDEVMT.DLL", DriverFile("QVDEVM.DLL"));
     case DeviceModule::kReal:
       if (!g_portDriverInstalled) {
         ::testing::AddGlobalTestEnvironment(new RemovePortDriver);
         g_portDriverInstalled = true;
       }
-      return Install("QVDEVM.DLL", "QVDEVM.DLL") && Install("QVCOMX.DLL", "QVCOMX.DLL") &&
-             Install("QVSCANIO.DLL", "QVSCANIO.DLL") && SelectParallelTransport();
+      // The port driver goes into the system folder, as on Windows; the
+      // device module finds it there. An older copy in the driver folder
+      // would be found first.
+      DeleteFileA(DriverFile("QVCOMX.DLL").c_str());
+      return InstallDriverFile("QVDEVM.DLL") && InstallFromImage("SYSTEM\\QVCOMX.DLL") &&
+             InstallStandin("TWAIN_32\\QVDRVFB\\QVSCANIO.DLL") && SelectParallelTransport();
   }
   return false;
 }

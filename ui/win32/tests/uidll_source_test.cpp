@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver_folder.h"
+#include "installed_image.h"
 #include "test_install.h"
 
 namespace qv {
@@ -44,9 +45,7 @@ class UiWithSource : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(InstallDriverFolder(Stack()));
     const std::string ui = DriverFile("QVUIDL.DLL");
-    if (!CopyFileA((BinFolder() + "\\QVUIDL.DLL").c_str(), ui.c_str(), FALSE)) {
-      ASSERT_TRUE(FileExists(ui));
-    }
+    ASSERT_TRUE(InstallFromImage("TWAIN_32\\QVDRVFB\\QVUIDL.DLL"));
     ini_ = DriverFile("QVSRCE.INI");
     hadIni_ = CopyFileA(ini_.c_str(), (ini_ + ".uidll").c_str(), FALSE) != FALSE;
     // No automatic preview: the test device module gives no image.
