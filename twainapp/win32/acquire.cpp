@@ -69,6 +69,9 @@ bool WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
 void PrintProgress(uint32_t rows, uint32_t total) {
   const unsigned percent = total ? static_cast<unsigned>(uint64_t(rows) * 100 / total) : 100;
   std::printf("\r  %3u%%  %u of %u rows", percent, rows, total);
+  // Not a line of its own: without a flush the terminal would see nothing
+  // until the scan's end.
+  std::fflush(stdout);
 }
 
 enum class Outcome { kDone, kCancelled, kFailed };
