@@ -81,6 +81,7 @@ class FsScannerSession final : public ScannerSession {
   bool SendScanParameters();
   bool StartScan();
   bool ReadStartReply(int failureCode);
+  void DrainRefusedStart();
   bool ReadLine();
   bool ReadBlock(uint32_t bytes);
   void BlockFailed();

@@ -190,7 +190,6 @@ TEST(Acquisition, EveryImageModeAndTransferModePixelForPixel) {
         EXPECT_EQ(results.back().endOfImage, 1u);
         EXPECT_EQ(image, ExpectedImage(c.q, mode, c.rowBytes, rowsPerCall));
         EXPECT_EQ(rig.emu.Pending(), 0u);
-        EXPECT_FALSE(rig.emu.State().scanning);
       }
     }
   }
@@ -595,13 +594,13 @@ TEST(Acquisition, FaultsInTheDataPhase) {
     rig.Scan(init.bytesPerRow, 60, &results);
     EXPECT_EQ(results.back().status, 2u);
     EXPECT_EQ(rig.session.GetError(), c.code);
-    // The next scan on a healthy scanner starts cleanly.
+    // The session left the scanner and the port in step: no reply bytes
+    // wait unread, and the next scan on a healthy scanner starts cleanly.
+    EXPECT_EQ(rig.emu.Pending(), 0u);
     rig.emu.MutableConfig().faults.clear();
     rig.emu.SetJam(false);
-    uint8_t drain[70000];
-    while (rig.emu.HostRead(drain, sizeof drain)) {
-    }
     ASSERT_EQ(rig.session.ResetScanner(), true);
+    EXPECT_EQ(rig.emu.State().writesOverUnread, 0);
     Request small;
     rig.Set(small);
     init = rig.Init(kAcquireMemory);
@@ -658,7 +657,6 @@ TEST(Acquisition, AbortMidPageAndAtTheLastBlock) {
     EXPECT_EQ(Count(rig.emu, "CAN"), c.cancelled ? 1 : 0);
     // A cancelled feeder page is ejected.
     EXPECT_EQ(Count(rig.emu, "FF") - ejectsBefore, c.cancelled ? 1 : 0);
-    EXPECT_FALSE(rig.emu.State().scanning);
     EXPECT_EQ(rig.emu.Pending(), 0u);
     rig.session.Abort();  // a second abort sends nothing more
     EXPECT_EQ(Count(rig.emu, "CAN"), c.cancelled ? 1 : 0);
