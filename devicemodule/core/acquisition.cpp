@@ -28,7 +28,7 @@ void FsScannerSession::InitAcquire(int mode, AcquireProgressProc progress, InitA
   bitmapOrder_ = mode != kAcquireMemory;
   linesDone_ = 0;
   blocksReceived_ = 0;
-  abort_ = endOfData_ = started_ = false;
+  abort_ = endOfData_ = started_ = pastData_ = false;
   pixelFormat_ = -1;
   rowBytes_ = 0;
 
@@ -248,6 +248,9 @@ bool FsScannerSession::ReadBlock(uint32_t bytes) {
 
 bool FsScannerSession::ReadLine() {
   uint32_t index = linesDone_ % linesPerBlock_;
+  // A block's worth of rows wanted after the data ended: the area was cut
+  // at the scanner's maximum height.
+  if (index == 0 && endOfData_ && !abort_) pastData_ = true;
   if (index == 0 && !endOfData_) {
     if (blocksReceived_ == startReply_.fullBlocks) {
       if (!ReadBlock(startReply_.lastBlockBytes)) return false;
@@ -272,7 +275,8 @@ bool FsScannerSession::ReadLine() {
   }
   // Rows past the lines the scanner sent (an area cut at its maximum height,
   // or the rest of an aborted page) repeat the last line received.
-  uint32_t line = linesInBlock_ ? std::min(index, linesInBlock_ - 1) : 0;
+  uint32_t last = linesInBlock_ ? linesInBlock_ - 1 : 0;
+  uint32_t line = pastData_ ? last : std::min(index, last);
   lineData_ = block_.get() + size_t(line) * lineBytes_;
   return true;
 }

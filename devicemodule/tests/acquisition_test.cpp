@@ -162,6 +162,10 @@ TEST(Acquisition, EveryImageModeAndTransferModePixelForPixel) {
       {"grey blue dropout", req(2, 33, 9, 5, 3, 3), 36},
       {"grey cut at the right edge", req(2, 20, 8, 990, 0), 20},
       {"grey cut at the bottom", req(2, 16, 12, 0, 1195), 16},
+      // 300 bytes a line give 217 lines a block; from line 983 the glass
+      // ends after exactly one block, and the rows past it repeat its last.
+      {"grey cut at a block's end, one line short", req(2, 300, 218, 0, 983), 300},
+      {"grey cut at a block's end, two lines short", req(2, 300, 219, 0, 983), 300},
       {"colour", req(5, 21, 40, 13, 17), 64},
       {"colour cut at the right edge", req(5, 7, 5, 996, 50), 24},
       {"black and white", req(0, 11, 20, 3, 9), 4},
