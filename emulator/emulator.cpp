@@ -55,6 +55,8 @@ void Emulator::HostWrite(const uint8_t* data, size_t n) {
   log_.push_back(Exchange());
   current_ = &log_.back();
   current_->sent.assign(data, data + n);
+  current_->unread = Pending();
+  if (current_->unread) ++state_.writesOverUnread;
   for (size_t i = 0; i < n; ++i) HandleByte(data[i]);
   if (current_->command.empty()) current_->command = "?";
   current_ = nullptr;

@@ -86,6 +86,9 @@ struct Exchange {
   std::string command;          // as in Fault::command
   std::vector<uint8_t> sent;
   std::vector<uint8_t> reply;
+  // Reply bytes of earlier exchanges the host had not read when it wrote
+  // this: a driver out of step reads those in place of this reply.
+  size_t unread = 0;
 };
 
 // The image sample the emulator scans at absolute device coordinates (x, y)
@@ -112,6 +115,7 @@ struct EmulatorState {
   bool scanning = false;
   int blocksSent = 0;
   bool cancelled = false;
+  int writesOverUnread = 0;  // host writes that found earlier reply bytes unread
 };
 
 class Emulator {

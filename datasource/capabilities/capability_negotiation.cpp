@@ -363,12 +363,15 @@ TW_UINT16 Negotiation::CheckValue() {
     case ICAP_XRESOLUTION:
     case ICAP_YRESOLUTION: {
       if (caps_.descreening.IsTrue()) return Fail(TWCC_BADCAP);
-      // Not beyond what the device offers (the range MSG_GET answers).
+      // 50 to 9600 dpi, as far as the device reaches with a scaling of
+      // 50 to 200 percent: the scan makes up a resolution beyond its own
+      // by scaling, and one beyond that would give fewer pixels than the
+      // image information promises.
       float lo = 50.0f, hi = 9600.0f;
       int32_t devLo, devHi;
       if (!DeviceResolutionRange(rec_, &devLo, &devHi)) return Fail(TWCC_BADVALUE);
-      if (devLo > lo) lo = static_cast<float>(devLo);
-      if (devHi < hi) hi = static_cast<float>(devHi);
+      if (devLo / 2.0f > lo) lo = devLo / 2.0f;
+      if (devHi * 2.0f < hi) hi = devHi * 2.0f;
       ok = fix32Within(lo, hi);
       break;
     }

@@ -234,11 +234,13 @@ TEST_F(Negotiation, ValueChecks) {
       {ICAP_XSCALING, TWTY_FIX32, Fix(0, 0x8000), true},
       {ICAP_XSCALING, TWTY_FIX32, Fix(2, 0), true},
       {ICAP_YSCALING, TWTY_FIX32, Fix(2, 1), false},
-      // The device offers 50 to 1200 dpi.
+      // The device offers 50 to 1200 dpi and scales up to 200 percent.
       {ICAP_XRESOLUTION, TWTY_FIX32, Fix(50, 0), true},
       {ICAP_XRESOLUTION, TWTY_FIX32, Fix(49, 0xFFFF), false},
       {ICAP_XRESOLUTION, TWTY_FIX32, Fix(1200, 0), true},
-      {ICAP_YRESOLUTION, TWTY_FIX32, Fix(1201, 0), false},
+      {ICAP_YRESOLUTION, TWTY_FIX32, Fix(1201, 0), true},
+      {ICAP_XRESOLUTION, TWTY_FIX32, Fix(2400, 0), true},
+      {ICAP_YRESOLUTION, TWTY_FIX32, Fix(2401, 0), false},
       {ICAP_YRESOLUTION, TWTY_FIX32, Fix(9600, 0), false},
       {ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY, true},
       {ICAP_UNITS, TWTY_UINT16, TWUN_PICAS, false},

@@ -249,7 +249,9 @@ uintptr_t ScanSession::PreviewScan() {
   freeUserPreview();
   const bool ok = ports_.host.TransferPreview();
   NotifyDialog(0);
-  if (ok) {
+  // A cancel in the meter ends the image without one, but it is no
+  // failure: no message, and the scanner was already aborted.
+  if (ok || meter_.cancelled()) {
     if (feeder && dev.GetOptionStatus(kFeederUnit) == kErrPaperJam) {
       ports_.boxes.ShowNotice(kStrPaperJam);
     }

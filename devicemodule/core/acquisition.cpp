@@ -28,7 +28,7 @@ void FsScannerSession::InitAcquire(int mode, AcquireProgressProc progress, InitA
   bitmapOrder_ = mode != kAcquireMemory;
   linesDone_ = 0;
   blocksReceived_ = 0;
-  abort_ = endOfData_ = started_ = false;
+  abort_ = endOfData_ = started_ = pastData_ = false;
   pixelFormat_ = -1;
   rowBytes_ = 0;
 
@@ -176,6 +176,7 @@ bool FsScannerSession::ReadStartReply(int failureCode) {
   if (!protocol_.Read(startReplyBytes_, proto::kStartReplySize) ||
       startReplyBytes_[0] != proto::kStx) {
     error_ = failureCode;
+    DrainRefusedStart();
     return false;
   }
   startReply_ = proto::StartScanReply::Decode(startReplyBytes_);
@@ -206,9 +207,25 @@ bool FsScannerSession::StartScan() {
   uint64_t announced = uint64_t(s.fullBlocks) * linesPerBlock_ + s.lastBlockBytes / lineBytes_;
   if (!fullOk || !lastOk || announced > parameters_.height) {
     error_ = kErrImageData;
+    DrainRefusedStart();
     return false;
   }
   return true;
+}
+
+// A start reply that is refused may still have started the scanner, which
+// then sends its first block and, when more follow, waits for the answer.
+// Left so, every later exchange of the session would read those bytes in
+// place of its own reply. The block is read as the parameter block asked
+// for it (a short read takes what did arrive) and the data phase cancelled;
+// a scanner that never started ignores the CAN and its acknowledgement is
+// not waited for beyond the one read.
+void FsScannerSession::DrainRefusedStart() {
+  if (!block_ || lineBytes_ == 0) return;
+  uint32_t lines = std::min(linesPerBlock_, parameters_.height);
+  protocol_.Read(block_.get(), std::min(lines * lineBytes_ + 1, kBlockBufferSize));
+  if (parameters_.height > linesPerBlock_ && protocol_.SendControl(proto::kCan))
+    protocol_.ReadAck();
 }
 
 void FsScannerSession::BlockFailed() {
@@ -231,6 +248,9 @@ bool FsScannerSession::ReadBlock(uint32_t bytes) {
 
 bool FsScannerSession::ReadLine() {
   uint32_t index = linesDone_ % linesPerBlock_;
+  // A block's worth of rows wanted after the data ended: the area was cut
+  // at the scanner's maximum height.
+  if (index == 0 && endOfData_ && !abort_) pastData_ = true;
   if (index == 0 && !endOfData_) {
     if (blocksReceived_ == startReply_.fullBlocks) {
       if (!ReadBlock(startReply_.lastBlockBytes)) return false;
@@ -255,7 +275,8 @@ bool FsScannerSession::ReadLine() {
   }
   // Rows past the lines the scanner sent (an area cut at its maximum height,
   // or the rest of an aborted page) repeat the last line received.
-  uint32_t line = linesInBlock_ ? std::min(index, linesInBlock_ - 1) : 0;
+  uint32_t last = linesInBlock_ ? linesInBlock_ - 1 : 0;
+  uint32_t line = pastData_ ? last : std::min(index, last);
   lineData_ = block_.get() + size_t(line) * lineBytes_;
   return true;
 }

@@ -81,6 +81,7 @@ class FsScannerSession final : public ScannerSession {
   bool SendScanParameters();
   bool StartScan();
   bool ReadStartReply(int failureCode);
+  void DrainRefusedStart();
   bool ReadLine();
   bool ReadBlock(uint32_t bytes);
   void BlockFailed();
@@ -119,6 +120,7 @@ class FsScannerSession final : public ScannerSession {
   const uint8_t* lineData_ = nullptr;
   AcquireProgressProc progress_ = nullptr;
   bool abort_ = false, endOfData_ = false, started_ = false;
+  bool pastData_ = false;       // rows beyond the last line the scanner sent
 };
 
 }  // namespace qv::dm

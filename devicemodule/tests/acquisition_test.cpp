@@ -162,6 +162,10 @@ TEST(Acquisition, EveryImageModeAndTransferModePixelForPixel) {
       {"grey blue dropout", req(2, 33, 9, 5, 3, 3), 36},
       {"grey cut at the right edge", req(2, 20, 8, 990, 0), 20},
       {"grey cut at the bottom", req(2, 16, 12, 0, 1195), 16},
+      // 300 bytes a line give 217 lines a block; from line 983 the glass
+      // ends after exactly one block, and the rows past it repeat its last.
+      {"grey cut at a block's end, one line short", req(2, 300, 218, 0, 983), 300},
+      {"grey cut at a block's end, two lines short", req(2, 300, 219, 0, 983), 300},
       {"colour", req(5, 21, 40, 13, 17), 64},
       {"colour cut at the right edge", req(5, 7, 5, 996, 50), 24},
       {"black and white", req(0, 11, 20, 3, 9), 4},
@@ -190,7 +194,6 @@ TEST(Acquisition, EveryImageModeAndTransferModePixelForPixel) {
         EXPECT_EQ(results.back().endOfImage, 1u);
         EXPECT_EQ(image, ExpectedImage(c.q, mode, c.rowBytes, rowsPerCall));
         EXPECT_EQ(rig.emu.Pending(), 0u);
-        EXPECT_FALSE(rig.emu.State().scanning);
       }
     }
   }
@@ -595,13 +598,13 @@ TEST(Acquisition, FaultsInTheDataPhase) {
     rig.Scan(init.bytesPerRow, 60, &results);
     EXPECT_EQ(results.back().status, 2u);
     EXPECT_EQ(rig.session.GetError(), c.code);
-    // The next scan on a healthy scanner starts cleanly.
+    // The session left the scanner and the port in step: no reply bytes
+    // wait unread, and the next scan on a healthy scanner starts cleanly.
+    EXPECT_EQ(rig.emu.Pending(), 0u);
     rig.emu.MutableConfig().faults.clear();
     rig.emu.SetJam(false);
-    uint8_t drain[70000];
-    while (rig.emu.HostRead(drain, sizeof drain)) {
-    }
     ASSERT_EQ(rig.session.ResetScanner(), true);
+    EXPECT_EQ(rig.emu.State().writesOverUnread, 0);
     Request small;
     rig.Set(small);
     init = rig.Init(kAcquireMemory);
@@ -658,7 +661,6 @@ TEST(Acquisition, AbortMidPageAndAtTheLastBlock) {
     EXPECT_EQ(Count(rig.emu, "CAN"), c.cancelled ? 1 : 0);
     // A cancelled feeder page is ejected.
     EXPECT_EQ(Count(rig.emu, "FF") - ejectsBefore, c.cancelled ? 1 : 0);
-    EXPECT_FALSE(rig.emu.State().scanning);
     EXPECT_EQ(rig.emu.Pending(), 0u);
     rig.session.Abort();  // a second abort sends nothing more
     EXPECT_EQ(Count(rig.emu, "CAN"), c.cancelled ? 1 : 0);

@@ -70,6 +70,21 @@ void SetConfigVariable(const std::string& path) {
   _putenv(assignment.c_str());
 }
 
+// A grey request of width x lines device pixels at (x, y), at the base
+// resolution of 400 dpi so that device pixels are the pattern's.
+void SetGreyRequest(qv::ScanRecord* r, int32_t width, int32_t lines, int32_t x, int32_t y) {
+  r->imageMode = 2;
+  r->mono = 1;
+  r->devicePixelWidth = width;
+  r->devicePixelLines = lines;
+  r->devicePixelX = x;
+  r->devicePixelY = y;
+  r->xResolution = r->yResolution = 400;
+  r->xScale = r->yScale = 100;
+  r->gamma = 220;
+  r->threshold = -1;
+}
+
 bool PortDriverLoaded() { return GetModuleHandleA("QVCOMX.DLL") != nullptr; }
 
 class EndToEnd : public ::testing::Test {
@@ -121,16 +136,7 @@ TEST_F(EndToEnd, OpenFillsTheRecordAndAScanArrives) {
   EXPECT_STREQ(name, "Quiral Scan 4100");
 
   // A grey strip 40 x 6 at (16, 8), rows top-down.
-  record->imageMode = 2;
-  record->mono = 1;
-  record->devicePixelWidth = 40;
-  record->devicePixelLines = 6;
-  record->devicePixelX = 16;
-  record->devicePixelY = 8;
-  record->xResolution = record->yResolution = 400;
-  record->xScale = record->yScale = 100;
-  record->gamma = 220;
-  record->threshold = -1;
+  SetGreyRequest(record.get(), 40, 6, 16, 8);
   qv::InitAcquireResult init;
   pm.Init(qv::kAcquireMemory, nullptr, &init);
   ASSERT_EQ(init.status, 1u);
@@ -147,6 +153,41 @@ TEST_F(EndToEnd, OpenFillsTheRecordAndAScanArrives) {
 
   pm.Close();
   EXPECT_FALSE(PortDriverLoaded());
+  pm.Close();
+}
+
+// A start reply whose blocks hold no whole number of lines is refused, but
+// the scanner had started: the module cancels its data phase, so the port
+// carries nothing stale into the next scan.
+TEST_F(EndToEnd, ARefusedStartReplyLeavesThePortInStepForTheNextScan) {
+  UseConfig("fault=badblock FS G 0 2549\n");
+  Pm pm;
+  ASSERT_NE(pm.dll, nullptr);
+  auto record = std::make_unique<qv::ScanRecord>();
+  std::memset(record.get(), 0, sizeof(qv::ScanRecord));
+  ASSERT_EQ(pm.Open(record.get()), TRUE) << "error " << pm.Error();
+  // Grey, 600 x 300 at (0, 0): 108 lines a block, so the scanner waits for
+  // the answer to its first one.
+  SetGreyRequest(record.get(), 600, 300, 0, 0);
+  std::vector<uint8_t> image(600 * 300);
+  for (int scan = 0; scan < 2; ++scan) {
+    SCOPED_TRACE(scan == 0 ? "refused" : "next");
+    qv::InitAcquireResult init;
+    pm.Init(qv::kAcquireMemory, nullptr, &init);
+    ASSERT_EQ(init.status, 1u);
+    qv::AcquireResult out{};
+    pm.Acquire(image.data(), static_cast<uint32_t>(image.size()), &out);
+    if (scan == 0) {
+      EXPECT_EQ(out.status, 2u);
+      EXPECT_EQ(pm.Error(), qv::kErrImageData);
+      continue;
+    }
+    ASSERT_EQ(out.status, 1u) << "error " << pm.Error();
+    EXPECT_EQ(out.endOfImage, 1u);
+    for (uint32_t j = 0; j < 300; ++j)
+      for (uint32_t i = 0; i < 600; ++i)
+        ASSERT_EQ(image[j * 600 + i], qv::emu::PatternSample(i, j, 3)) << i << "," << j;
+  }
   pm.Close();
 }
 

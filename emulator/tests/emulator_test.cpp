@@ -140,6 +140,32 @@ TEST(Emulator, BlocksThenCancel) {
   EXPECT_EQ(Send(&e, {0x1B, '@'}), (std::vector<uint8_t>{0x06}));
 }
 
+// Reply bytes the host leaves unread stay queued ahead of the next reply,
+// and the exchange that found them says how many there were.
+TEST(Emulator, UnreadRepliesStayAheadOfTheNextReply) {
+  Emulator e{EmulatorConfig{}};
+  ASSERT_EQ(SendParameters(&e, Block(0, 0, 4, 5, 0x00, 8, 2)), 0x06);
+  const uint8_t start[2] = {0x1C, 'G'};
+  e.HostWrite(start, 2);  // start reply and the first block, nothing read
+  ASSERT_EQ(e.Pending(), 14u + 8 + 1);
+  const uint8_t reset[2] = {0x1B, '@'};
+  e.HostWrite(reset, 2);
+  EXPECT_EQ(e.Log().back().command, "ESC @");
+  EXPECT_EQ(e.Log().back().unread, 14u + 8 + 1);
+  EXPECT_EQ(e.State().writesOverUnread, 1);
+  // The reset's acknowledgement comes behind the stale bytes.
+  uint8_t first = 0;
+  ASSERT_EQ(e.HostRead(&first, 1), 1u);
+  EXPECT_EQ(first, 0x02);
+  std::vector<uint8_t> rest(e.Pending());
+  e.HostRead(rest.data(), rest.size());
+  EXPECT_EQ(rest.back(), 0x06);
+  // A write after every byte was read finds none.
+  Send(&e, {0x1B, '@'});
+  EXPECT_EQ(e.Log().back().unread, 0u);
+  EXPECT_EQ(e.State().writesOverUnread, 1);
+}
+
 TEST(Emulator, DocumentFromAnImageFile) {
   std::string path = ::testing::TempDir() + "emulator_document.ppm";
   {

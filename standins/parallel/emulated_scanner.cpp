@@ -88,8 +88,8 @@ void WriteToScanner(emu::Emulator& scanner, const void* data, size_t n) {
   const std::vector<emu::Exchange>& log = scanner.Log();
   for (; g_logged < log.size(); ++g_logged) {
     const emu::Exchange& e = log[g_logged];
-    std::fprintf(g_logFile, "%s %u %u\n", e.command.c_str(), unsigned(e.sent.size()),
-                 unsigned(e.reply.size()));
+    std::fprintf(g_logFile, "%s %u %u %u\n", e.command.c_str(), unsigned(e.sent.size()),
+                 unsigned(e.reply.size()), unsigned(e.unread));
   }
   // Flushed at once: the reader is another program, mid-scan.
   std::fflush(g_logFile);

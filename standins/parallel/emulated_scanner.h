@@ -10,8 +10,9 @@ namespace qv {
 constexpr char kEmulatorConfigVariable[] = "QV_EMULATOR_CONFIG";
 // When set, names a file that receives the scanner's exchange log as it
 // grows, one line per host write: the command as the log names it, the
-// bytes sent and the reply bytes ("FS G 2 6"). Tests of another program
-// read it to see what went over the wire.
+// bytes sent, the reply bytes and the reply bytes of earlier exchanges
+// still unread when it was written ("FS G 2 6 0"). Tests of another
+// program read it to see what went over the wire.
 constexpr char kEmulatorLogVariable[] = "QV_EMULATOR_LOG";
 // When set, names a file that every host write appends its exchanges to
 // with their bytes, little-endian: uint32 length and the command's name,

@@ -325,6 +325,34 @@ TEST_F(ScanSessionTest, PreviewOfAFedSheetIsCentred) {
   EXPECT_EQ(+r.previewImage, 0u);
 }
 
+// A preview the user cancelled in the meter answers no image and shows
+// nothing; a preview the device failed shows its message and resets.
+TEST_F(ScanSessionTest, ACancelledPreviewIsSilentAndAFailedOneShowsItsMessage) {
+  const struct {
+    const char* name;
+    bool cancelled;
+    std::vector<int> errors;
+    int resets;
+  } cases[] = {
+      {"cancelled", true, {}, 1},
+      {"failed", false, {80 + kErrImageData}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenFlatbed();
+    // The engine ends a cancelled image, like a failed one, without an image.
+    rig->host.previewOk = false;
+    if (c.cancelled) rig->meter.OnCancel();
+    rig->context.setMessageCode(0);
+    dev.calls.clear();
+    // The failure's code is the engine's; the fake leaves it to the test.
+    if (!c.cancelled) rig->host.onPreview = [&] { rig->context.setMessageCode(kErrImageData); };
+    EXPECT_EQ(rig->session.PreviewScan(), 0u);
+    EXPECT_EQ(rig->boxes.errors, c.errors);
+    EXPECT_EQ(dev.Count("reset"), c.resets);
+  }
+}
+
 TEST_F(ScanSessionTest, BatchScanNextOnlyWithTheDialog) {
   dev.commandLevel = 2;
   OpenFlatbed();

@@ -99,6 +99,7 @@ class FakeHost : public ScanHost {
   int transferReady = 0, released = 0;
   uintptr_t previewObject = 0x5000;
   bool previewOk = true;
+  std::function<void()> onPreview;  // runs in place of the transfer
   std::vector<uintptr_t> freed;
 
   bool UiShown() override { return uiShown; }
@@ -111,7 +112,10 @@ class FakeHost : public ScanHost {
   }
   void ReleasePostProcessing() override { ++released; }
   uintptr_t PreviewObjectImage() override { return previewObject; }
-  bool TransferPreview() override { return previewOk; }
+  bool TransferPreview() override {
+    if (onPreview) onPreview();
+    return previewOk;
+  }
   void FreeGlobal(uintptr_t h) override { freed.push_back(h); }
 };
 

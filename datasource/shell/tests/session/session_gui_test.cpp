@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,17 +69,21 @@ bool RunInOwnProcess() {
 
 std::string LogPath() { return BinFolder() + "\\session_gui_exchanges.log"; }
 
-// The exchange log as the stand-in wrote it so far: one command per line.
-std::vector<std::string> ExchangeLog() {
+// The exchange log as the stand-in wrote it so far: one command per line;
+// with `unread`, the reply bytes each write found still unread.
+std::vector<std::string> ExchangeLog(std::vector<unsigned>* unread = nullptr) {
   std::vector<std::string> commands;
   FILE* f = std::fopen(LogPath().c_str(), "rb");
   if (!f) return commands;
   char line[128];
   while (std::fgets(line, sizeof line, f)) {
     std::string s(line);
-    // "<command> <sent> <reply>": the command may hold a blank itself.
-    for (int i = 0; i < 2; ++i) {
-      const size_t blank = s.find_last_of(' ');
+    // "<command> <sent> <reply> <unread>": the command may hold a blank
+    // itself.
+    size_t blank = s.find_last_of(' ');
+    if (unread) unread->push_back(std::strtoul(s.c_str() + blank + 1, nullptr, 10));
+    for (int i = 0; i < 3; ++i) {
+      blank = s.find_last_of(' ');
       s = blank == std::string::npos ? s : s.substr(0, blank);
     }
     commands.push_back(s);
@@ -499,6 +504,46 @@ const FailureCase kFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Transfers, FailingBlock, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<FailureCase>& i) { return i.param.name; });
+
+// --- A start reply the device module refuses.
+
+class RefusedStartReply : public SessionWindows {
+ protected:
+  // The process's first start reply announces full blocks of 2549 bytes,
+  // no whole number of the lines asked for; the scanner has started all
+  // the same and sends its first block.
+  RefusedStartReply() { emulatorConfig = "fault=badblock FS G 0 2549\n"; }
+};
+
+TEST_F(RefusedStartReply, TheTransferFailsAndLeavesTheScannerAndThePortInStep) {
+  if (RunInOwnProcess()) return;
+  // Colour, 4 x 1 inches at 300 dpi: 300 rows over many device blocks, so
+  // that the scanner waits for an answer to its first one.
+  Configure(TWPT_RGB, 300, 4.0, TWSX_MEMORY);
+  SetFrame(4.0, 1.0);
+  ASSERT_EQ(MSG_XFERREADY, EnableWithoutUi());
+  ImageInfo();
+  std::vector<uint8_t> buffer(0x10000);
+  TW_IMAGEMEMXFER mx{};
+  mx.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+  mx.Memory.Length = static_cast<TW_UINT32>(buffer.size());
+  mx.Memory.TheMem = buffer.data();
+  EXPECT_EQ(TWRC_FAILURE, Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx));
+  EXPECT_EQ(std::vector<std::string>{"Scanner failed to send image during scan"}, g_watch.boxes);
+  // The refused start cancelled the data phase on the wire.
+  const std::vector<std::string> log = ExchangeLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ("CAN", log.back());
+  EXPECT_EQ(0, EndTransfer());
+  Disable();
+  g_watch.boxes.clear();
+  ExpectCleanImage();
+  EXPECT_TRUE(g_watch.boxes.empty());
+  // No command was written while reply bytes of an earlier one lay unread.
+  std::vector<unsigned> unread;
+  const std::vector<std::string> all = ExchangeLog(&unread);
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(0u, unread[i]) << i << " " << all[i];
+}
 
 // --- An option unit's status through the message routine.
 
