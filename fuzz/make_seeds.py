@@ -116,7 +116,46 @@ def triplets():
           + step("STATUS", "GET") + step("UI", "DISABLEDS") + step("PENDING", "GET"))
 
 
+# ---- device: a mode byte, the caller's part with its length, the scanner's part.
+def device_seed(mode, calls, wire=b""):
+    return bytes([mode]) + struct.pack("<H", len(calls)) + calls + wire
+
+
+def request(mode_index, width, lines, x, y, dpi, scale, preview=0, op=True):
+    # (op 0,) mode, width-1, lines-1, x, y, x dpi-25, same y, scale-50, same, gamma,
+    # threshold+1, dropout, invert, preview, brightness+1000, halftone, source
+    return (bytes([0] if op else []) + bytes([mode_index])
+            + struct.pack("<HHHH", width - 1, lines - 1, x, y)
+            + struct.pack("<H", dpi - 25) + b"\1" + struct.pack("<H", scale - 50) + b"\1"
+            + struct.pack("<H", 220) + struct.pack("<H", 0) + bytes([0, 0, preview])
+            + struct.pack("<H", 1000) + bytes([0, 0]))
+
+
+def acquire(xfer_mode, calls, rows=4):
+    # mode, then per call: rows-1 and a byte under 0xF0 (whole rows), none aborts
+    return bytes([1, xfer_mode]) + bytes([rows - 1, 0, 0]) * calls
+
+
+def device():
+    calls = [request(i, 64, 12, 10, 20, 300, 100, op=False) + acquire(m, 4)
+             for i in range(3) for m in range(3)]
+    for n, c in enumerate(calls):
+        write("device", "scan-%d" % n, device_seed(0, c))
+    write("device", "feeder", device_seed(
+        4, request(2, 32, 8, 0, 0, 150, 100, op=False) + bytes([2]) + acquire(0, 3)
+        + bytes([3, 5, 0, 4, 1])))
+    write("device", "film-and-focus", device_seed(
+        8, request(1, 16, 4, 5, 5, 600, 200, 1, op=False)
+        + bytes([4, 1, 5, 1, 8, 1, 0x2C, 0x01, 6, 1, 7, 10]) + request(1, 16, 4, 5, 5, 600, 200, 1)
+        + acquire(2, 2)))
+    write("device", "damaged-replies", device_seed(
+        0, request(2, 40, 6, 0, 0, 300, 100, op=False) + acquire(0, 3),
+        bytes([0, 0, 0xE0, 3, 0x41, 0, 0xF8] * 8)))
+    write("device", "raw-bytes", device_seed(
+        0x80, request(2, 8, 2, 0, 0, 300, 100, op=False) + bytes([10, 7, 2]), bytes(range(64)) * 2))
+
+
 if __name__ == "__main__":
-    targets = {"triplets": triplets}
+    targets = {"triplets": triplets, "device": device}
     for name in sys.argv[1:] or targets:
         targets[name]()
