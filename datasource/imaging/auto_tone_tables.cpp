@@ -53,7 +53,9 @@ int AutoToneTables(const AutoToneRequest* request, const AutoToneSources& source
     const uint16_t bitCount = ReadUint16(dib + 14);
     usable = bitCount == 24 && width > 0 && height > 0 && width <= INT16_MAX / 3 &&
              height <= INT16_MAX;
-    stride = (width * 3 + 3) / 4 * 4;
+    // The row size only once the width is known to be small: an
+    // application's width near the int limit would overflow it.
+    if (usable) stride = (width * 3 + 3) / 4 * 4;
     usable = usable && stride <= INT16_MAX &&
              static_cast<uint64_t>(stride) * height <= blockBytes - kInfoHeaderBytes;
   }

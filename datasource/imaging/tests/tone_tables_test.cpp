@@ -228,6 +228,8 @@ TEST_F(AutoToneTablesTest, RefusesAndLeavesTheTables) {
   Dib::Put32(topDown, 8, static_cast<uint32_t>(-2));
   std::vector<uint8_t> noWidth = good;
   Dib::Put32(noWidth, 4, 0);
+  std::vector<uint8_t> hugeWidth = good;  // three times it overflows an int
+  Dib::Put32(hugeWidth, 4, 0x73737373);
   std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 30);
   struct Case {
     const char* what;
@@ -241,6 +243,7 @@ TEST_F(AutoToneTablesTest, RefusesAndLeavesTheTables) {
       {"rows beyond the block", Store(truncated), 0},
       {"top-down", Store(topDown), 0},
       {"no width", Store(noWidth), 0},
+      {"a width near the int limit", Store(hugeWidth), 0},
       {"shorter than its header", Store(headerOnly), 0},
       {"mode 3", Store(good), 3},
       {"mode -1", Store(good), -1},

@@ -213,6 +213,11 @@ TW_UINT16 NativeStack::Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMRE
   return parts_->source->Entry(&parts_->app, dg, dat, msg, data);
 }
 
+TW_UINT16 NativeStack::CallFrom(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                TW_MEMREF data) {
+  return parts_->source->Entry(origin, dg, dat, msg, data);
+}
+
 TW_UINT16 NativeStack::ConditionCode() {
   TW_STATUS status{};
   Call(DG_CONTROL, DAT_STATUS, MSG_GET, &status);

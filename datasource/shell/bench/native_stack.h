@@ -29,6 +29,9 @@ class NativeStack {
 
   // DS_Entry as the application's source manager calls it.
   TW_UINT16 Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
+  // The same from another origin (another application, or none).
+  TW_UINT16 CallFrom(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                     TW_MEMREF data);
   TW_UINT16 ConditionCode();
   // The global memory the source allocates from (native images and
   // capability containers).

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds of the fuzz targets into corpus/<target>/.
+
+The seeds follow each target's input layout (see the target's source); the
+fuzzer finds the rest. Run again after changing a layout; the files the
+fuzzer added to a corpus are left alone.
+"""
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# ---- triplets: the 64-bit host's structure sizes (pack 2, 8-byte handles).
+DAT = dict(IDENTITY=0, UI=1, CAP=2, STATUS=3, SETUPMEM=4, SETUPFILE=5, XFERGROUP=6,
+           PENDING=7, EVENT=8, IMAGEINFO=9, LAYOUT=10, MEMXFER=11, NATIVE=12, FILEXFER=13,
+           PALETTE=14, RGB=15, AUTOTONE=16, COLORMATRIX=17)
+SIZE = dict(IDENTITY=156, UI=12, CAP=12, STATUS=4, SETUPMEM=12, SETUPFILE=260, XFERGROUP=4,
+            PENDING=6, EVENT=10, IMAGEINFO=42, LAYOUT=28, MEMXFER=42, NATIVE=8, FILEXFER=0,
+            PALETTE=1028, RGB=1024, AUTOTONE=26, COLORMATRIX=36)
+MSG = dict(GET=0, GETCURRENT=1, GETDEFAULT=2, SET=5, RESET=6, OPENDS=8, CLOSEDS=9,
+           DISABLEDS=11, ENABLEDS=12, PROCESSEVENT=14, ENDXFER=15)
+CAPS = ["XFERCOUNT", "SUPPORTEDCAPS", "UICONTROLLABLE", "INDICATORS", "AUTOFEED", "CLEARPAGE",
+        "FEEDERENABLED", "FEEDERLOADED", "FEEDPAGE", "DEVICEONLINE", "BITDEPTH", "BITORDER",
+        "BRIGHTNESS", "COMPRESSION", "CONTRAST", "FRAMES", "GAMMA", "HALFTONES",
+        "IMAGEFILEFORMAT", "LIGHTPATH", "MAXFRAMES", "ORIENTATION", "PHYSICALHEIGHT",
+        "PHYSICALWIDTH", "PIXELFLAVOR", "PIXELTYPE", "PLANARCHUNKY", "THRESHOLD", "UNITS",
+        "XFERMECH", "XRESOLUTION", "XSCALING", "YRESOLUTION", "YSCALING"]
+CON = dict(ARRAY=0, ENUMERATION=1, ONEVALUE=2, RANGE=3)
+
+
+def step(dat, msg, body=b"", extra=b""):
+    size = SIZE[dat]
+    body = body.ljust(size, b"\0")[:size]
+    return bytes([DAT[dat], MSG[msg], 1]) + body + extra
+
+
+def fix32(v):
+    whole = int(round(v * 65536))
+    return struct.pack("<hH", whole >> 16, whole & 0xFFFF)
+
+
+def open_ds():
+    return step("IDENTITY", "OPENDS", struct.pack("<I", 0) + b"\0" * 118 + b"ORVEX Quiral Scan FB")
+
+
+def cap(msg, name, con="ONEVALUE", container=b""):
+    # the structure's bytes, then the cap's index, the kind, a block of our own
+    extra = bytes([CAPS.index(name), CON[con], 2]) + struct.pack("<H", len(container)) + container
+    return step("CAP", msg, b"\0" * 12, extra)
+
+
+def one(item_type, item):
+    return struct.pack("<HI", item_type, item)
+
+
+def layout(l, t, r, b):
+    return step("LAYOUT", "SET", fix32(l) + fix32(t) + fix32(r) + fix32(b) + b"\0" * 12)
+
+
+def enable(show=0):
+    return step("UI", "ENABLEDS", struct.pack("<HH", show, 0) + b"\0" * 8)
+
+
+def triplets():
+    write("triplets", "open-get-close",
+          b"\0" + open_ds() + b"".join(cap("GET", c) for c in CAPS)
+          + cap("GETCURRENT", "XRESOLUTION") + cap("GETDEFAULT", "PIXELTYPE")
+          + step("IDENTITY", "CLOSEDS"))
+    write("triplets", "native-scan",
+          b"\0" + open_ds() + cap("SET", "PIXELTYPE", container=one(4, 1))
+          + layout(0, 0, 0.3, 0.2) + enable() + step("IMAGEINFO", "GET")
+          + step("NATIVE", "GET") + step("PENDING", "ENDXFER") + step("UI", "DISABLEDS"))
+    memx = step("MEMXFER", "GET", b"\0" * 42, struct.pack("<I", 4096) + b"\0")
+    write("triplets", "memory-scan",
+          b"\0" + open_ds() + cap("SET", "XFERMECH", container=one(4, 2))
+          + layout(0.1, 0.1, 0.4, 0.3) + enable() + step("SETUPMEM", "GET")
+          + step("IMAGEINFO", "GET") + memx * 8 + step("PENDING", "ENDXFER"))
+    write("triplets", "file-scan",
+          b"\0" + open_ds() + cap("SET", "XFERMECH", container=one(4, 1))
+          + step("SETUPFILE", "SET", b"\0" * 256 + struct.pack("<Hh", 2, 0), b"\0")
+          + layout(0, 0, 0.2, 0.2) + enable() + step("FILEXFER", "GET")
+          + step("PENDING", "ENDXFER"))
+    write("triplets", "feeder-two-pages",
+          b"\1" + open_ds() + cap("SET", "FEEDERENABLED", container=one(6, 1))
+          + cap("SET", "XFERCOUNT", container=one(1, 0xFFFF)) + layout(0, 0, 0.2, 0.2)
+          + enable() + (step("NATIVE", "GET") + step("PENDING", "ENDXFER")) * 2)
+    write("triplets", "enumeration-and-range",
+          b"\0" + open_ds()
+          + cap("SET", "XRESOLUTION", "ENUMERATION",
+                struct.pack("<HIII", 7, 2, 1, 0) + fix32(100) + fix32(200))
+          + cap("SET", "BRIGHTNESS", "RANGE", struct.pack("<HIIIII", 7, 0, 0, 0, 0, 0))
+          + cap("SET", "PIXELTYPE", "ARRAY", struct.pack("<HI", 4, 2) + b"\1\0\2\0")
+          + cap("RESET", "XRESOLUTION"))
+    # a 4 x 3 image of 24 bits behind a valid header
+    pixels = bytes(range(12 * 3))
+    header = struct.pack("<IiiHHIIiiII", 40, 4, 3, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    dib = header + pixels
+    request = b"\0" * 8 + struct.pack("<hhhhhh", 0, 0, 3, 2, 0, 0) + fix32(1.8) + struct.pack("<h", 50)
+    write("triplets", "auto-tone-tables",
+          b"\0" + open_ds()
+          + step("AUTOTONE", "SET", request, bytes([6]) + struct.pack("<H", len(dib) - 40) + dib)
+          + step("COLORMATRIX", "GET") + step("COLORMATRIX", "SET", fix32(1) * 9)
+          + step("COLORMATRIX", "RESET") + step("COLORMATRIX", "GETDEFAULT"))
+    write("triplets", "user-interface-events",
+          b"\0" + open_ds() + enable(1)
+          + step("EVENT", "PROCESSEVENT", b"\0" * 10, b"\0" * 48 + b"\1")
+          + step("STATUS", "GET") + step("UI", "DISABLEDS") + step("PENDING", "GET"))
+
+
+# ---- device: a mode byte, the caller's part with its length, the scanner's part.
+def device_seed(mode, calls, wire=b""):
+    return bytes([mode]) + struct.pack("<H", len(calls)) + calls + wire
+
+
+def request(mode_index, width, lines, x, y, dpi, scale, preview=0, op=True):
+    # (op 0,) mode, width-1, lines-1, x, y, x dpi-25, same y, scale-50, same, gamma,
+    # threshold+1, dropout, invert, preview, brightness+1000, halftone, source
+    return (bytes([0] if op else []) + bytes([mode_index])
+            + struct.pack("<HHHH", width - 1, lines - 1, x, y)
+            + struct.pack("<H", dpi - 25) + b"\1" + struct.pack("<H", scale - 50) + b"\1"
+            + struct.pack("<H", 220) + struct.pack("<H", 0) + bytes([0, 0, preview])
+            + struct.pack("<H", 1000) + bytes([0, 0]))
+
+
+def acquire(xfer_mode, calls, rows=4):
+    # mode, then per call: rows-1 and a byte under 0xF0 (whole rows), none aborts
+    return bytes([1, xfer_mode]) + bytes([rows - 1, 0, 0]) * calls
+
+
+def device():
+    calls = [request(i, 64, 12, 10, 20, 300, 100, op=False) + acquire(m, 4)
+             for i in range(3) for m in range(3)]
+    for n, c in enumerate(calls):
+        write("device", "scan-%d" % n, device_seed(0, c))
+    write("device", "feeder", device_seed(
+        4, request(2, 32, 8, 0, 0, 150, 100, op=False) + bytes([2]) + acquire(0, 3)
+        + bytes([3, 5, 0, 4, 1])))
+    write("device", "film-and-focus", device_seed(
+        8, request(1, 16, 4, 5, 5, 600, 200, 1, op=False)
+        + bytes([4, 1, 5, 1, 8, 1, 0x2C, 0x01, 6, 1, 7, 10]) + request(1, 16, 4, 5, 5, 600, 200, 1)
+        + acquire(2, 2)))
+    write("device", "damaged-replies", device_seed(
+        0, request(2, 40, 6, 0, 0, 300, 100, op=False) + acquire(0, 3),
+        bytes([0, 0, 0xE0, 3, 0x41, 0, 0xF8] * 8)))
+    write("device", "raw-bytes", device_seed(
+        0x80, request(2, 8, 2, 0, 0, 300, 100, op=False) + bytes([10, 7, 2]), bytes(range(64)) * 2))
+
+
+if __name__ == "__main__":
+    targets = {"triplets": triplets, "device": device}
+    for name in sys.argv[1:] or targets:
+        targets[name]()
