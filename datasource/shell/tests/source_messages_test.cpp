@@ -58,6 +58,31 @@ TEST_F(SourceMessagesTest, MissingDeviceModuleIsShownAndTheSourceNotListed) {
   EXPECT_EQ("Device driver QVDEVM.DLL missing", AnsweredBoxes()[0].text);
 }
 
+// The texts the scanning session shows by their string ids are in the
+// source's string table (a missing one would show an empty box).
+TEST(SourceStrings, TheSessionsNoticesAndMeterTextsAreInTheTable) {
+  const struct {
+    UINT id;
+    const char* text;
+  } cases[] = {
+      {5, "ORVEX Quiral Scan FB"},
+      {14, "Aborting"},
+      {22, "Check Document Source setting and Film Adapter switch status."},
+      {94, "Paper jammed in the ADF.  \nPlease remove paper."},
+      {160, "Processing data. Please wait..."},
+      {200, "Scanner is warming up. Please wait..."},
+  };
+  HMODULE ds = LoadLibraryExA((BinFolder() + "\\QVSRCE.DS").c_str(), nullptr,
+                              LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(nullptr, ds);
+  for (const auto& c : cases) {
+    char text[512] = {};
+    LoadStringA(ds, c.id, text, sizeof text);
+    EXPECT_STREQ(c.text, text) << c.id;
+  }
+  FreeLibrary(ds);
+}
+
 #if defined(QV_REAL_STACK)
 // A scanner that is printing: the open fails with the one open failure the
 // source shows at once.
