@@ -184,6 +184,7 @@ TW_UINT16 DataSource::CloseSource() {
   }
   uiShown_ = false;
   uiDialog_ = 0;
+  if (enabledSinceOpen_ && scanSide_) scanSide_->ReleasePreview();
   enabledSinceOpen_ = false;
   context_.CloseDevice();
   state_ = kStateLoaded;

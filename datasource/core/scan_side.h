@@ -23,6 +23,9 @@ class ScanSide {
   virtual TW_UINT16 PendingTransfers(TW_UINT16 msg, TW_MEMREF data, TW_UINT16* condition) = 0;
   // Ends an image under way: MSG_ENDXFER, MSG_RESET, disable and close.
   virtual void AbandonImage() = 0;
+  // The source closes after it was enabled: frees the preview image and a
+  // different preview image the user interface left in the record.
+  virtual void ReleasePreview() = 0;
   // Shows a message code through the scanning part's message routine, the
   // one routine of the source with its string table and its resets.
   virtual void ShowMessage(int code) = 0;

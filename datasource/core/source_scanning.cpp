@@ -59,6 +59,11 @@ TW_UINT16 SourceScanning::PendingTransfers(TW_UINT16 msg, TW_MEMREF data, TW_UIN
 
 void SourceScanning::AbandonImage() { transfer_.AbandonImage(); }
 
+void SourceScanning::ReleasePreview() {
+  if (ScanRecord* record = source_.context().scanRecord()) preview_.FreeWithPreview(*record);
+  else preview_.Free();
+}
+
 bool SourceScanning::TransferPreview() {
   ScanRecord* record = source_.context().scanRecord();
   if (!record) return false;

@@ -57,6 +57,7 @@ class SourceScanning : public ScanSide, public ScanHost {
                          TW_UINT16* condition) override;
   TW_UINT16 PendingTransfers(TW_UINT16 msg, TW_MEMREF data, TW_UINT16* condition) override;
   void AbandonImage() override;
+  void ReleasePreview() override;
   void ShowMessage(int code) override { messages_.ShowMessage(code); }
 
   // ScanHost.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fakes.h"
@@ -588,6 +589,7 @@ class RecordingScanSide : public ScanSide {
     return TWRC_SUCCESS;
   }
   void AbandonImage() override { calls.push_back("abandon"); }
+  void ReleasePreview() override { calls.push_back("release preview"); }
   void ShowMessage(int code) override { calls.push_back("message " + std::to_string(code)); }
 };
 
@@ -619,8 +621,33 @@ TEST_F(ScanSideTest, TripletsReachTheScanningPartAndEveryEndAbandonsTheImage) {
   std::vector<std::string> want = {"prepare"};
   for (TW_UINT16 dat : dats) want.push_back("image " + std::to_string(dat) + " 1");
   want.insert(want.end(), {"pending 1", "abandon", "pending 1793", "abandon", "pending 7",
-                           "abandon", "abandon"});
+                           "abandon", "abandon", "release preview"});
   EXPECT_EQ(want, side.calls);
+}
+
+// The preview image goes with the close of a source that was enabled since
+// it was opened, while the record still exists; a source never enabled
+// frees none.
+TEST_F(ScanSideTest, ClosingAfterAnEnableReleasesThePreview) {
+  const struct {
+    bool enable;
+    int releases;
+  } cases[] = {{true, 1}, {false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.enable);
+    side.calls.clear();
+    ASSERT_EQ(TWRC_SUCCESS, Open());
+    if (c.enable) {
+      ASSERT_EQ(TWRC_SUCCESS, Enable(false));
+      ASSERT_EQ(TWRC_SUCCESS, Disable());
+    }
+    ASSERT_EQ(TWRC_SUCCESS, Close());
+    EXPECT_EQ(c.releases, std::count(side.calls.begin(), side.calls.end(), "release preview"));
+    // A second close finds nothing left to free.
+    ASSERT_EQ(TWRC_SUCCESS, Open());
+    ASSERT_EQ(TWRC_SUCCESS, Close());
+    EXPECT_EQ(c.releases, std::count(side.calls.begin(), side.calls.end(), "release preview"));
+  }
 }
 
 TEST_F(ScanSideTest, TheSourcesMessagesGoThroughTheScanningPartsRoutine) {
