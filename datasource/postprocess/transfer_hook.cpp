@@ -31,7 +31,7 @@ int TransferPostProcessor::Begin(ScanRecord& record, CapabilitySet& caps) {
   record.filterInputXResolution = record.xResolution;
   record.filterInputYResolution = record.yResolution;
   if (!post_.PreparePostProcessing(record, info))
-    return post_.messageCode() != 0 ? post_.messageCode() : kPostMsgNoMemory;
+    return Failure();
   if (record.descreening) {
     record.xResolution = record.filterInputXResolution;
     record.yResolution = record.filterInputYResolution;
@@ -66,23 +66,23 @@ int TransferPostProcessor::RunBand(std::vector<uint8_t>* out) {
   out->resize(at + outBytes);
   ImageStrip made;
   if (!post_.ProcessBand(post_.BandInputLines(), out->data() + at, post_.BandOutputLines(), &made))
-    return post_.messageCode() != 0 ? post_.messageCode() : kPostMsgNoMemory;
+    return Failure();
   // A band too large for the destination went through the cache.
   while (post_.CacheActive()) {
     const int32_t n = post_.TakeCachedLines(out->data() + at, post_.BandOutputLines());
-    if (n <= 0) return kPostMsgNoMemory;
+    if (n <= 0) return kPostFailed;
   }
   return 0;
 }
 
 int TransferPostProcessor::Process(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine,
                                    bool last, std::vector<uint8_t>* out) {
-  if (bytesPerLine != post_.InputLineBytes() || bandLines_ < 1) return kPostMsgNoMemory;
+  if (bytesPerLine != post_.InputLineBytes() || bandLines_ < 1) return kPostFailed;
   pending_.insert(pending_.end(), lines, lines + static_cast<size_t>(count) * bytesPerLine);
   while (!post_.ImageComplete()) {
     if (!planned_) {
       if (!post_.PrepareBand(bandLines_, first_))
-        return post_.messageCode() != 0 ? post_.messageCode() : kPostMsgNoMemory;
+        return Failure();
       first_ = false;
       planned_ = true;
     }
@@ -91,7 +91,7 @@ int TransferPostProcessor::Process(const uint8_t* lines, uint32_t count, uint32_
     if (const int code = RunBand(out)) return code;
   }
   // Lines beyond the image, or the image ended with lines missing.
-  if (post_.ImageComplete() ? !pending_.empty() : last) return kPostMsgNoMemory;
+  if (post_.ImageComplete() ? !pending_.empty() : last) return kPostFailed;
   return 0;
 }
 
@@ -99,7 +99,7 @@ int TransferPostProcessor::ProcessImage(const uint8_t* lines, uint32_t count,
                                         uint32_t bytesPerLine, std::vector<uint8_t>* out) {
   const PostGeometry g = Geometry();
   if (g.inLines == 0 || count != g.inLines || bytesPerLine != g.inBytesPerLine || !first_)
-    return kPostMsgNoMemory;
+    return kPostFailed;
   const size_t at = out->size();
   const uint64_t bytes = static_cast<uint64_t>(g.outLines) * g.outBytesPerLine;
   out->resize(at + static_cast<size_t>(bytes));
@@ -111,8 +111,8 @@ int TransferPostProcessor::ProcessImage(const uint8_t* lines, uint32_t count,
   in.bitsPerPixel = post_.BitsPerPixel();
   ImageStrip made;
   if (!post_.ProcessImage(in, out->data() + at, bytes, &made))
-    return post_.messageCode() != 0 ? post_.messageCode() : kPostMsgNoMemory;
-  if (made.lines != static_cast<int32_t>(g.outLines)) return kPostMsgNoMemory;
+    return Failure();
+  if (made.lines != static_cast<int32_t>(g.outLines)) return kPostFailed;
   first_ = false;
   return 0;
 }

@@ -37,6 +37,8 @@ class TransferPostProcessor : public PostProcessor {
 
  private:
   int RunBand(std::vector<uint8_t>* out);
+  // The post-processing's message code of its failure, or kPostFailed.
+  int Failure() const { return post_.messageCode() != 0 ? post_.messageCode() : kPostFailed; }
 
   PostProcessing post_;
   std::vector<uint8_t> pending_;  // input lines not yet part of a band

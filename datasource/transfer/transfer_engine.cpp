@@ -8,6 +8,14 @@
 
 namespace qv {
 
+namespace {
+
+// The message code a post-processing failure leaves: its own, or none, so
+// that the transfer shows the message of a failure without a code.
+int PostMessageCode(int code) { return code == kPostFailed ? 0 : code; }
+
+}  // namespace
+
 TransferEngine::TransferEngine(PmDevice& device, GlobalMemory& memory, FileSystem& files,
                                TransferHost& host)
     : device_(device), memory_(memory), files_(files), host_(host), post_(&noPost_),
@@ -42,7 +50,7 @@ bool TransferEngine::StartDevice(CapabilitySet& caps, ScanRecord& record, int mo
     const int postCode = post_->Begin(record, caps);
     if (postCode != 0) {
       RestoreRequest();
-      messageCode_ = postCode;
+      messageCode_ = PostMessageCode(postCode);
       return false;
     }
     postActive_ = true;
@@ -255,7 +263,7 @@ bool TransferEngine::TransferMemoryStrip(TW_IMAGEMEMXFER* mx, uint8_t* mem, uint
       }
       if (code != 0 || (stripCache_.size() - cacheOffset_) % bpr != 0 ||
           outputLinesDone_ + (stripCache_.size() - cacheOffset_) / bpr > outLines_) {
-        messageCode_ = code != 0 ? code : kMsgNoMemory;
+        messageCode_ = PostMessageCode(code != 0 ? code : kPostFailed);
         AbandonImage();
         return false;
       }
@@ -434,7 +442,7 @@ bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage
         }
       }
       n = static_cast<uint32_t>(out.size() / bpr);
-      if (code == 0 && (out.size() % bpr != 0 || n > height - written)) code = kMsgNoMemory;
+      if (code == 0 && (out.size() % bpr != 0 || n > height - written)) code = kPostFailed;
       ImageStrip o = in;
       o.data = out.data();
       o.width = static_cast<int32_t>(outWidth_);
@@ -442,7 +450,7 @@ bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage
       o.bytesPerLine = bpr;
       if (code == 0 && !FlipRows(memory_, &o)) code = kMsgNoMemory;
       if (code != 0) {
-        messageCode_ = code;
+        messageCode_ = PostMessageCode(code);
         if (r.endOfImage == 0) device_.AbortScan();
         return false;
       }
@@ -576,13 +584,13 @@ bool TransferEngine::NativeImage(CapabilitySet& caps, ScanRecord& record, DibIma
       }
     }
     // The whole image in, the whole image out: the DIB has room for no more.
-    if (code == 0 && out.size() != static_cast<size_t>(outLines_) * bpr) code = kMsgNoMemory;
+    if (code == 0 && out.size() != static_cast<size_t>(outLines_) * bpr) code = kPostFailed;
     if (code == 0) {
       std::memcpy(bits, out.data(), out.size());
       if (!FlipRows(memory_, &whole)) code = kMsgNoMemory;
     }
     if (code != 0) {
-      messageCode_ = code;
+      messageCode_ = PostMessageCode(code);
       d.Unlock();
       return false;
     }

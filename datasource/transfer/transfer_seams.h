@@ -79,6 +79,12 @@ struct PostGeometry {
   uint32_t outWidth = 0, outLines = 0, outBytesPerLine = 0;
 };
 
+// What a post-processor answers for a failure that is no shortage of
+// memory and has no message of its own (a filter that refuses its
+// parameters, an image that ends with lines missing or goes on past its
+// end): the transfer shows its own message for that.
+constexpr int kPostFailed = -1;
+
 class PostProcessor {
  public:
   virtual ~PostProcessor() = default;
@@ -91,7 +97,7 @@ class PostProcessor {
   // The geometry of the scan begun.
   virtual PostGeometry Geometry() const = 0;
   // Lines of the input geometry in, lines of the output geometry appended
-  // to out; 0, or the message code.
+  // to out; 0, the message code, or kPostFailed.
   virtual int Process(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine, bool last,
                       std::vector<uint8_t>* out) = 0;
   // Every input line at once (the native transfer); the same lines come out

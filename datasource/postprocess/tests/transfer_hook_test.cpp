@@ -159,9 +159,34 @@ TEST(TransferHook, ImageEndingEarlyFails) {
   FakeIniStore ini;
   TransferPostProcessor hook(ini);
   ASSERT_EQ(hook.Begin(record, caps), 0);
-  const std::vector<uint8_t> scan = Pattern(32u * 20u);
+  const std::vector<uint8_t> scan = Pattern(32u * 30u);
   std::vector<uint8_t> out;
-  EXPECT_NE(hook.Process(scan.data(), 20, 32, true, &out), 0);
+  // Five lines missing at the end: no shortage of memory, no message of
+  // its own.
+  EXPECT_EQ(hook.Process(scan.data(), 20, 32, true, &out), kPostFailed);
+  // Five lines past the end.
+  ASSERT_EQ(hook.Begin(record, caps), 0);
+  out.clear();
+  EXPECT_EQ(hook.Process(scan.data(), 30, 32, true, &out), kPostFailed);
+}
+
+// A de-screening row without "SmRadius" reads it as -1, a radius the
+// smoothing filter refuses: the scan fails, but not for want of memory.
+TEST(TransferHook, ARefusedFilterRadiusIsNoMemoryFailure) {
+  CapabilitySet caps;
+  ScanRecord record;
+  SetGreyImage(caps, record, 300, 10, 10);
+  record.descreening = 1;
+  FakeIniStore ini;
+  ini.Set("MAXCNT", "MaxCnt", "1");
+  ini.Set("ID0", "OutResolution", "800");
+  ini.Set("ID0", "InResolution", "360");
+  TransferPostProcessor hook(ini);
+  ASSERT_EQ(hook.Begin(record, caps), 0);
+  const std::vector<uint8_t> scan = Pattern(36u * 36u);
+  int code = 0;
+  Feed(hook, scan, 36, 36, &code);
+  EXPECT_EQ(code, kPostFailed);
 }
 
 }  // namespace

@@ -583,6 +583,37 @@ TEST(Transfers, FailedFlipOrFilterIsAFailure) {
   EXPECT_EQ(rig.host.messages.back(), 36);
 }
 
+// A post-processing failure that is no shortage of memory shows the
+// message of a transfer that failed without a code of its own: memory 9,
+// file 4, native 0; never 8 ("could not allocate memory").
+TEST(Transfers, PostProcessingFailuresThatAreNotMemoryShowTheTransfersOwnMessage) {
+  const struct {
+    const char* name;
+    int failCode;
+    uint32_t extraLines;
+  } cases[] = {
+      {"a filter refusing its parameters", kPostFailed, 0},
+      {"lines beyond the image", 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(TWPT_GRAY, 8, 6, 8);
+    HoldBackProcessor post(2);
+    post.failCode = c.failCode;
+    post.extraLines = c.extraLines;
+    rig.engine.SetPostProcessor(&post);
+    Rig::Strips s = rig.RunStrips(64);
+    EXPECT_EQ(s.codes.back(), TWRC_FAILURE);
+    EXPECT_EQ(rig.host.messages.back(), 9);
+    EXPECT_EQ(rig.File(), TWRC_FAILURE);
+    EXPECT_EQ(rig.host.messages.back(), 4);
+    TW_HANDLE h = nullptr;
+    EXPECT_EQ(rig.Native(&h), TWRC_FAILURE);
+    EXPECT_EQ(rig.host.messages.back(), 0);
+    EXPECT_EQ(rig.host.messages.size(), 3u);
+  }
+}
+
 class RecordingMatcher : public ColorMatcher {
  public:
   bool Match(uint8_t* rows, uint32_t rowBytes, uint32_t count) override {

@@ -241,6 +241,11 @@ class HoldBackProcessor : public PostProcessor {
     if (keep > held.size()) keep = held.size();
     out->insert(out->end(), held.begin(), held.end() - static_cast<long>(keep));
     held.erase(held.begin(), held.end() - static_cast<long>(keep));
+    // Lines past the image's end, repeating the last one.
+    if (last && extraLines > 0 && out->size() >= bpl) {
+      const Bytes row(out->end() - static_cast<long>(bpl), out->end());
+      for (uint32_t i = 0; i < extraLines; ++i) out->insert(out->end(), row.begin(), row.end());
+    }
     return failCode;
   }
   void Release() override { ++releases; }
@@ -250,6 +255,7 @@ class HoldBackProcessor : public PostProcessor {
   PostGeometry geometry;
   int begins = 0, releases = 0;
   int failCode = 0;
+  uint32_t extraLines = 0;
 };
 
 // A capability set whose frame gives width x height pixels at 100 dpi.
