@@ -61,9 +61,15 @@ void StiTransport::Choose(int primaryInterface, const std::string& selectedScann
     }
   }
   if (chosen_ >= 0) return;
-  for (const std::string& model : SplitSupportedModels(sti.SupportedModels(settingsKey))) {
-    for (int i = 0; i < count; ++i) {
-      if (devices_[i].description == model && Reachable(devices_[i])) chosen_ = i;
+  // The last device of the list that is one of the supported models wins,
+  // whatever the order of the names.
+  const std::vector<std::string> models = SplitSupportedModels(sti.SupportedModels(settingsKey));
+  for (int i = 0; i < count; ++i) {
+    for (const std::string& model : models) {
+      if (devices_[i].description == model && Reachable(devices_[i])) {
+        chosen_ = i;
+        break;
+      }
     }
   }
 }

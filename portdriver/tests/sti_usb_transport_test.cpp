@@ -79,6 +79,7 @@ TEST_F(Sti, ChoiceOfDevice) {
       {"launch device wins over the selected one", 1, "B", "\\\\.\\Sti0", "", "A"},
       {"supported name with a leading blank", 1, "", "", "X, A", ""},
       {"supported, last matching wins", 1, "", "", "A,B", "B"},
+      {"supported, the list's last device wins whatever the names' order", 1, "", "", "B,A", "B"},
       {"nothing matches", 1, "Z", "", "Y", ""},
   };
   for (const Case& c : cases) {
