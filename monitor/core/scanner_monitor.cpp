@@ -12,9 +12,12 @@ namespace qv::mon {
 namespace {
 
 constexpr int kOpenMode = 1;
-// Every binding asks QVCOMX for its cross-process port lock, so that the
-// monitor never uses the port while the data source or the applet holds it.
-constexpr int kUseLock = 1;
+// The first binding passes 1 for the port lock, a binding again after a
+// failed open 0. QVCOMX takes its cross-process lock by the port type it
+// reads from the settings, whatever the caller passes here, so the monitor
+// never uses the port while the data source or the applet holds it.
+constexpr int kFirstBindUseLock = 1;
+constexpr int kRebindUseLock = 0;
 constexpr uint32_t kAfterResetMs = 100;
 constexpr uint32_t kBeforeAckMs = 200;
 constexpr uint32_t kAfterPressMs = 4000;
@@ -46,7 +49,7 @@ void ScannerMonitor::LoadConfiguration() {
     scanners_[0] = first;
     portKey_ = PortKeyFor(first.scannerId);
     driverFolder_ = DriverFolderFor(portKey_);
-    BindPortDriver(kUseLock, kOpenMode);
+    BindPortDriver(kFirstBindUseLock, kOpenMode);
     loadedCount_ = 1;
   }
   app_ = ReadAppSettings(ini_, apps_);
@@ -70,7 +73,7 @@ void ScannerMonitor::UnbindPortDriver() {
 }
 
 int ScannerMonitor::OpenPort(int mode) {
-  if (!dd_) BindPortDriver(kUseLock, kOpenMode);
+  if (!dd_) BindPortDriver(kRebindUseLock, kOpenMode);
   if (!dd_) return lastCode_ = kErrPortLibrary;
   return lastCode_ = dd_->Open(mode);
 }

@@ -116,13 +116,13 @@ TEST_F(Polling, APrintingScannerAtStartIsSoughtAgainInOneSecondThenFive) {
   loader.openCodes = {kErrPrinting, kErrPrinting};
   EXPECT_EQ(Monitor().Start(), (TimerRequest{kSearchTimer, 1000}));
   EXPECT_EQ(Monitor().PresentCount(), 0);
-  // The failed open released QVCOMX; the next search binds it again, still
-  // with the port lock.
+  // The failed open released QVCOMX; the next search binds it again, with
+  // 0 for the port lock (the port driver takes its lock by the port type).
   EXPECT_FALSE(Monitor().Bound());
   EXPECT_EQ(Monitor().OnTimer(kSearchTimer), (TimerRequest{kSearchTimer, 5000}));
   EXPECT_EQ(Monitor().OnTimer(kSearchTimer), (TimerRequest{kPollTimer, 1000}));
   ASSERT_EQ(loader.inits.size(), 3u);
-  EXPECT_EQ(loader.inits[2].useLock, 1);
+  EXPECT_EQ(loader.inits[2].useLock, 0);
   EXPECT_EQ(loader.inits[2].key, "Software\\ORVEX\\ORVEX Quiral Scan FB");
 }
 
