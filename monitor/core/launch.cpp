@@ -63,12 +63,12 @@ std::string AppLaunchCommandLine(const std::string& path, bool aware,
 
 std::vector<KeyMessage> KeySequenceMessages(const std::string& sequence) {
   std::vector<KeyMessage> out;
-  size_t end = sequence.rfind(';');
-  if (end == std::string::npos) return out;
   size_t pos = 0;
-  while (pos <= end) {
-    size_t sep = sequence.find_first_of(",;", pos);
-    if (sep == std::string::npos || sep > end) break;
+  // Tokens while the rest holds a semicolon; a token ends at the next
+  // comma, or at the next semicolon once no comma is left.
+  while (sequence.find(';', pos) != std::string::npos) {
+    size_t sep = sequence.find(',', pos);
+    if (sep == std::string::npos) sep = sequence.find(';', pos);
     std::string token = sequence.substr(pos, sep - pos);
     pos = sep + 1;
     if (token.size() > kMaxTokenChars) continue;

@@ -42,8 +42,9 @@ constexpr uint32_t kVkDown = 0x28;
 // Longest token before its separator; a longer one posts nothing.
 constexpr size_t kMaxTokenChars = 8;
 
-// The messages a key sequence posts: tokens ended by "," or ";", read up to
-// the last ";"; without a ";" nothing.
+// The messages a key sequence posts: tokens while the rest holds a ";",
+// each ended by the next "," or, when no "," is left, by the next ";";
+// without a ";" nothing.
 std::vector<KeyMessage> KeySequenceMessages(const std::string& sequence);
 
 }  // namespace qv::mon

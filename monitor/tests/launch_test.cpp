@@ -122,6 +122,10 @@ TEST(KeySequence, TokensUpToTheLastSemicolon) {
       {"12ALT+F,RET;", {{0x0106, 'T', 0x20540001}, ret}},  // the token's own fifth character
       {"RET;DON;", {ret, down}},
       {"DOWN,RETURN;", {ret}},
+      // A token ends at the next comma while there is one, at a semicolon
+      // only after the last comma.
+      {"RET;DON,RET;", {down, ret}},
+      {"RET;DON;RET,;", {}},  // eleven characters before the comma
   };
   for (const Case& c : cases) {
     std::vector<KeyMessage> got = KeySequenceMessages(c.sequence);
