@@ -153,6 +153,56 @@ TEST_F(Preferences, AnEmptyTextChangesNothingOnOk) {
   EXPECT_EQ(IniValue("App 0"), "C:\\Apps\\one.exe");
 }
 
+// The message boxes shown on this thread: their texts, each closed with OK
+// as it appears.
+std::vector<std::string> g_boxes;
+HHOOK g_boxHook = nullptr;
+
+LRESULT CALLBACK CloseBoxes(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    char cls[32] = {};
+    GetClassNameA(box, cls, sizeof cls);
+    if (std::string(cls) == "#32770" && GetDlgItem(box, 0xFFFF)) {
+      char text[512] = {};
+      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+      g_boxes.push_back(text);
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+  }
+  return CallNextHookEx(g_boxHook, code, wParam, lParam);
+}
+
+// A path the button would not start (relative, or with quotes) is kept as
+// chosen, and OK says why nothing will start; a full path shows nothing.
+TEST_F(Preferences, OkWithAPathTheButtonCannotStartSaysWhy) {
+  const struct {
+    const char* path;
+    bool refused;
+  } cases[] = {
+      {"viewer.exe", true},
+      {"C:\\Apps\\\"quoted\".exe", true},
+      {"C:\\Apps\\viewer.exe", false},
+      {"\\\\server\\apps\\viewer.exe", false},
+  };
+  g_boxHook = SetWindowsHookExA(WH_CBT, CloseBoxes, nullptr, GetCurrentThreadId());
+  ASSERT_NE(g_boxHook, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    g_boxes.clear();
+    Open();
+    Type(c.path);
+    Command(IDOK);
+    EXPECT_EQ(Chosen(), c.path);
+    ASSERT_EQ(g_boxes.size(), c.refused ? 1u : 0u);
+    if (c.refused) EXPECT_EQ(0u, g_boxes[0].find("The scanner's button cannot start this program."));
+    DestroyWindow(dialog_);
+    dialog_ = nullptr;
+    qv::mon::win::DestroyMonitor();
+  }
+  UnhookWindowsHookEx(g_boxHook);
+}
+
 // Alt with either letter case gives the same command: the table holds the
 // virtual key with Alt (the same key for both cases) and the character
 // forms.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "launch.h"
 #include "monitor_config.h"
 #include "resource.h"
 #include "win32_adapters.h"
@@ -180,6 +181,11 @@ void OnPreferencesOk(HWND dialog) {
   ShowHistory(dialog);
   SaveHistory();
   Reconfigure();
+  // A path the button would refuse to start is kept as chosen, but the
+  // user learns now why nothing will start.
+  if (text[0] != 0 && !LaunchablePath(text))
+    MessageBoxA(dialog, LoadText(IDS_PATH_REFUSED).c_str(), LoadText(IDS_TITLE).c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
   EndDialog(dialog, IDOK);
 }
 

@@ -14,3 +14,4 @@
 #define IDS_CLOSE 6
 #define IDS_ABOUT 7
 #define IDS_TITLE 10
+#define IDS_PATH_REFUSED 11

@@ -143,7 +143,12 @@ void StartApplication(const ScannerMonitor& monitor, int scanner) {
   const ScannerRecord& record = monitor.Scanner(scanner);
   std::string line =
       AppLaunchCommandLine(app.chosenPath, app.aware, record.productName, record.sourceName);
-  if (line.empty()) return;
+  if (line.empty()) {
+    // The Preferences dialog told the user when the path was chosen.
+    OutputDebugStringA(("ORVEX Scanner Monitor: not started, not a full path without quotes: " +
+                        app.chosenPath + "\n").c_str());
+    return;
+  }
   std::vector<char> commandLine(line.begin(), line.end());
   commandLine.push_back(0);
   STARTUPINFOA startup = {};
