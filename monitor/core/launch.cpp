@@ -47,15 +47,22 @@ std::string QuoteArgument(const std::string& value) {
   return out;
 }
 
+std::string OptionValue(const std::string& value) {
+  bool plain = !value.empty() && value.find(" -") == std::string::npos;
+  for (char c : value)
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20) plain = false;
+  return plain ? value : QuoteArgument(value);
+}
+
 std::string AppLaunchCommandLine(const std::string& path, bool aware,
                                  const std::string& productName, const std::string& sourceName) {
   if (!LaunchablePath(path)) return std::string();
   // The program name is parsed up to the next quote, without escapes.
   std::string line = "\"" + path + "\"";
   if (aware) {
-    line += " -l " + QuoteArgument("ORVEX Scanner Monitor");
-    line += " -m " + QuoteArgument(productName);
-    line += " -t " + QuoteArgument(sourceName);
+    line += " -l " + OptionValue("ORVEX Scanner Monitor");
+    line += " -m " + OptionValue(productName);
+    line += " -t " + OptionValue(sourceName);
     line += " -s 1";
   }
   return line;

@@ -23,9 +23,16 @@ bool LaunchablePath(const std::string& path);
 // them escaped.
 std::string QuoteArgument(const std::string& value);
 
+// A value of the aware application's command line as it stands, which the
+// application reads up to its next option; quoted (QuoteArgument) only when
+// it could not be read back so: empty, holding a double quote or a control
+// character, or holding a blank before a "-" that would start an option.
+std::string OptionValue(const std::string& value);
+
 // The command line of a start: the quoted path, and for an aware
-// application the monitor's name, the product name and the data source's
-// name, each one quoted argument. Empty when the path is not launchable.
+// application " -l ", the monitor's name, " -m ", the product name, " -t ",
+// the data source's name (each an OptionValue) and " -s 1". Empty when the
+// path is not launchable.
 std::string AppLaunchCommandLine(const std::string& path, bool aware,
                                  const std::string& productName, const std::string& sourceName);
 

@@ -2,6 +2,7 @@
 // and the OS code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,31 @@ std::vector<std::string> ParseCommandLine(const std::string& line) {
 
 TEST(CommandLine, AnAwareApplicationGetsTheMonitorScannerAndSource) {
   EXPECT_EQ(AppLaunchCommandLine("E:\\Any\\tandrel.exe", true, "Quiral Scan 4100", "QVNDRV"),
-            "\"E:\\Any\\tandrel.exe\" -l \"ORVEX Scanner Monitor\" -m \"Quiral Scan 4100\" "
-            "-t \"QVNDRV\" -s 1");
+            "\"E:\\Any\\tandrel.exe\" -l ORVEX Scanner Monitor -m Quiral Scan 4100 "
+            "-t QVNDRV -s 1");
+  // The product name as the scanner pads it, blanks and all.
+  EXPECT_EQ(AppLaunchCommandLine("E:\\Any\\tandrel.exe", true, "QuiralScan4100  ",
+                                 "ORVEX Quiral Scan FB"),
+            "\"E:\\Any\\tandrel.exe\" -l ORVEX Scanner Monitor -m QuiralScan4100   "
+            "-t ORVEX Quiral Scan FB -s 1");
+}
+
+// Values the application could not read back up to its next option are
+// quoted: empty ones, and those with a quote, a control character or a
+// blank before a "-".
+TEST(CommandLine, OnlyValuesTheFormCannotCarryAreQuoted) {
+  const struct {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"Quiral Scan 4100", "Quiral Scan 4100"},
+      {"Scan-Pro 2", "Scan-Pro 2"},
+      {"", "\"\""},
+      {"x -s 2", "\"x -s 2\""},
+      {"Quiral \"Source\"", "\"Quiral \\\"Source\\\"\""},
+      {"with\ttab", "\"with\ttab\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OptionValue(c.value), c.written) << c.value;
 }
 
 TEST(CommandLine, AnyOtherApplicationGetsOnlyItsPath) {
@@ -62,11 +86,15 @@ TEST(CommandLine, AnyOtherApplicationGetsOnlyItsPath) {
             "\"C:\\Program Files\\Paint\\paint.exe\"");
 }
 
-TEST(CommandLine, ValuesFromOutsideStayOneArgumentEach) {
+// Values from outside cannot add options of their own: the only arguments
+// that begin with "-" are the four options, and a value that had to be
+// quoted reads back whole.
+TEST(CommandLine, ValuesFromOutsideAddNoOptions) {
   struct Case {
     std::string product, source;
   } cases[] = {
       {"Quiral Scan 4100", "x\" -s 2 -l \"other"},
+      {"Quiral Scan 4100", "x -s 2"},
       {"A\\\"B", "trailing\\"},
       {"\"", "\\\\\""},
       {"", "with\ttab"},
@@ -74,13 +102,15 @@ TEST(CommandLine, ValuesFromOutsideStayOneArgumentEach) {
   for (const Case& c : cases) {
     std::string line = AppLaunchCommandLine("C:\\App\\a.exe", true, c.product, c.source);
     std::vector<std::string> argv = ParseCommandLine(line);
-    ASSERT_EQ(argv.size(), 9u) << line;
+    ASSERT_GE(argv.size(), 9u) << line;
     EXPECT_EQ(argv[0], "C:\\App\\a.exe");
-    EXPECT_EQ(argv[2], "ORVEX Scanner Monitor");
-    EXPECT_EQ(argv[4], c.product) << line;
-    EXPECT_EQ(argv[6], c.source) << line;
-    EXPECT_EQ(argv[7], "-s");
-    EXPECT_EQ(argv[8], "1");
+    std::vector<std::string> options;
+    for (size_t i = 1; i < argv.size(); ++i)
+      if (!argv[i].empty() && argv[i][0] == '-') options.push_back(argv[i]);
+    EXPECT_EQ(options, (std::vector<std::string>{"-l", "-m", "-t", "-s"})) << line;
+    EXPECT_EQ(argv.back(), "1");
+    for (const std::string& v : {c.product, c.source})
+      if (OptionValue(v) != v) EXPECT_NE(std::find(argv.begin(), argv.end(), v), argv.end()) << line;
   }
 }
 

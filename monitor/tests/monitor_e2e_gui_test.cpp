@@ -125,8 +125,10 @@ TEST_F(MonitorEndToEnd, APressStartsTheAwareProgramWithItsArguments) {
   Ini("History Apps", "App 0", marker);
   Ini("Aware Apps", "Number of Apps", "1");
   Ini("Aware Apps", "App 0", ExeFolder() + "\\");
+  // The values as they stand; only the source name, which holds quotes,
+  // is quoted.
   EXPECT_EQ(RunUntilMarker(), "\"" + marker +
-                                  "\" -l \"ORVEX Scanner Monitor\" -m \"Quiral Scan 4100\" "
+                                  "\" -l ORVEX Scanner Monitor -m Quiral Scan 4100 "
                                   "-t \"Quiral \\\"Source\\\"\" -s 1");
 }
 
