@@ -90,7 +90,8 @@ class Negotiation {
   TW_UINT16 AnswerStored(const CapFix32& member, bool current, bool rounded);
 
   // The resolution in use: below command level 3 the current item of the
-  // list (the list is what is negotiated there), else the single value.
+  // list (the list is what is negotiated there) unless the user interface
+  // made the request, else the single value.
   int32_t Resolution(bool horizontal) const;
   int32_t Scaling(bool horizontal) const {
     return horizontal ? caps_.xScaling.CurrentWhole() : caps_.yScaling.CurrentWhole();
@@ -113,9 +114,7 @@ class Negotiation {
 };
 
 int32_t Negotiation::Resolution(bool horizontal) const {
-  const CapEnumFix32& list = horizontal ? caps_.xResolutionList : caps_.yResolutionList;
-  if (rec_.commandLevel < 3 && list.Count() > 0) return list.CurrentItem16();
-  return horizontal ? caps_.xResolution.CurrentWhole() : caps_.yResolution.CurrentWhole();
+  return RequestResolution(caps_, rec_.commandLevel, horizontal);
 }
 
 int64_t Negotiation::ToUnits(int32_t inchHundredths, bool horizontal) const {

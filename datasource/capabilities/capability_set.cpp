@@ -81,6 +81,12 @@ void FillResolutionList(CapEnumFix32& list, TW_UINT16 capId, const ScanRecord& r
 
 }  // namespace
 
+int32_t RequestResolution(const CapabilitySet& caps, int32_t commandLevel, bool horizontal) {
+  const CapEnumFix32& list = horizontal ? caps.xResolutionList : caps.yResolutionList;
+  if (commandLevel < 3 && !caps.uiRequest && list.Count() > 0) return list.CurrentItem16();
+  return horizontal ? caps.xResolution.CurrentWhole() : caps.yResolution.CurrentWhole();
+}
+
 bool DeviceResolutionRange(const ScanRecord& record, int32_t* lowest, int32_t* highest) {
   const int32_t count = record.resolutionCount;
   if (count < 1 || count > 30) return false;

@@ -148,7 +148,16 @@ class CapabilitySet {
   CapEnumFix32 yResolutionList;  // ICAP_YRESOLUTION below command level 3
   CapEnumStr32 halftones;        // ICAP_HALFTONES
   int16_t reserved;
+  // Set while the request came from the user interface: its resolution is
+  // in the single values at every command level, where an application's
+  // below command level 3 is in the lists. Behind the shared layout.
+  bool uiRequest = false;
 };
+
+// The resolution of the current request in dpi: the single value, or below
+// command level 3 the list's current item unless the user interface made
+// the request.
+int32_t RequestResolution(const CapabilitySet& caps, int32_t commandLevel, bool horizontal);
 
 // The valid part of the device's resolution list: count entries (1 to 30),
 // ascending; false when the record's count or entries are unusable.

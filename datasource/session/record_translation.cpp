@@ -176,6 +176,8 @@ int ComputeDeviceArea(ScanRecord& record, int32_t width, int32_t height, int32_t
 }
 
 void RecordToCapabilities(const ScanRecord& record, CapabilitySet& caps, bool uiShown) {
+  // Whether the request about to be scanned is the user interface's.
+  caps.uiRequest = uiShown;
   if (!uiShown) return;
   caps.autoFeed.SetCurrent16(record.documentSource != 0 ? 1 : 0);
   if (record.documentSource == 0) {

@@ -8,10 +8,7 @@
 namespace qv {
 
 int32_t CurrentResolution(const CapabilitySet& caps, const ScanRecord& record, bool horizontal) {
-  if (record.commandLevel < 3) {
-    return horizontal ? caps.xResolutionList.CurrentItem16() : caps.yResolutionList.CurrentItem16();
-  }
-  return horizontal ? caps.xResolution.CurrentWhole() : caps.yResolution.CurrentWhole();
+  return RequestResolution(caps, record.commandLevel, horizontal);
 }
 
 namespace {

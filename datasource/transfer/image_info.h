@@ -17,7 +17,8 @@ namespace qv {
 enum : TW_UINT16 { TWPA_RGB = 0, TWPF_CHOCOLATE = 0, TWCP_NONE = 0 };
 
 // The current whole resolution (dpi) of one axis: the single value from
-// command level 3 on, the list's current item below.
+// command level 3 on and for the user interface's request, the list's
+// current item below (RequestResolution).
 int32_t CurrentResolution(const CapabilitySet& caps, const ScanRecord& record, bool horizontal);
 
 // Width and length in pixels, resolutions, bits and pixel type of the image

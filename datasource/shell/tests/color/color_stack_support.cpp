@@ -118,7 +118,8 @@ FARPROC UiScanFixture::SourceExport(const char* name) {
   return ds ? GetProcAddress(ds, name) : nullptr;
 }
 
-TW_UINT16 UiScanFixture::FinalScanFromUi(bool colorMatching, TW_UINT16 mechanism) {
+TW_UINT16 UiScanFixture::FinalScanFromUi(bool colorMatching, TW_UINT16 mechanism, int dpi,
+                                         int width, int height) {
   // The dialog stays up between its scans.
   if (!uiEnabled_) {
     if (!SetOne(ICAP_XFERMECH, TWTY_UINT16, mechanism)) {
@@ -143,15 +144,15 @@ TW_UINT16 UiScanFixture::FinalScanFromUi(bool colorMatching, TW_UINT16 mechanism
   r->pixelType = TWPT_RGB;
   r->bitsPerSample = 8;
   r->documentSource = 0;
-  r->xResolution = r->yResolution = 100;
+  r->xResolution = r->yResolution = dpi;
   r->xScale = r->yScale = 100;
   r->units = 0;
   r->frameLeft = r->frameTop = 0;
-  r->frameWidth = kUiWidth;
-  r->frameHeight = kUiHeight;
+  r->frameWidth = width;
+  r->frameHeight = height;
   r->devicePixelX = r->devicePixelY = 0;
-  r->devicePixelWidth = kUiWidth;
-  r->devicePixelLines = kUiHeight;
+  r->devicePixelWidth = width * dpi / 100;
+  r->devicePixelLines = height * dpi / 100;
   r->colorMatching = colorMatching ? 1 : 0;
   typedef int(WINAPI * FinalScanFn)();
   FinalScanFn finalScan =

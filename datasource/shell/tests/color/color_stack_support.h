@@ -55,10 +55,12 @@ class UiScanFixture : public ScanFixture {
   void SetUp() override;
   void TearDown() override;
   // Enables with the user interface (the transfer mechanism set first),
-  // writes the request (colour matching on or off) and calls the source's
-  // UIFinalScan; the source message that arrives (MSG_XFERREADY, or
-  // MSG_NULL when the scan did not start).
-  TW_UINT16 FinalScanFromUi(bool colorMatching, TW_UINT16 mechanism = TWSX_MEMORY);
+  // writes the request (colour matching on or off; a colour frame of
+  // width x height hundredths of an inch at dpi from the glass's top-left
+  // corner) and calls the source's UIFinalScan; the source message that
+  // arrives (MSG_XFERREADY, or MSG_NULL when the scan did not start).
+  TW_UINT16 FinalScanFromUi(bool colorMatching, TW_UINT16 mechanism = TWSX_MEMORY, int dpi = 100,
+                            int width = kUiWidth, int height = kUiHeight);
   // The record the user interface was given; null when it is not active.
   ScanRecord* UiRecord();
   // A source export by name, from the loaded QVSRCE.DS.
