@@ -35,7 +35,12 @@ int16_t RunFilter(const KernelJob& job, uint32_t radius) {
   const size_t pixelSize = job.bytesPerLine / static_cast<size_t>(job.width);
   if (pixelSize != 1 && pixelSize != 3) return kFilterNoMemory;
   const uint64_t samples = Op == KernelOp::SharpenLuma ? 1 : pixelSize;
-  const uint64_t ringBytes = (static_cast<uint64_t>(job.width) + 2 * margin) * samples;
+  // The luminance form of a colour strip keeps the line's colour bytes
+  // behind its luminance samples.
+  const uint64_t colourBytes =
+      Op == KernelOp::SharpenLuma && pixelSize == 3 ? static_cast<uint64_t>(job.width) * 3 : 0;
+  const uint64_t ringBytes =
+      (static_cast<uint64_t>(job.width) + 2 * margin) * samples + colourBytes;
   if (ringBytes > SIZE_MAX / 4 || !buffers.EnsureRing(margin, static_cast<size_t>(ringBytes)))
     return kFilterNoMemory;
 

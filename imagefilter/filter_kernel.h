@@ -6,6 +6,8 @@
 // repeated below). Output line i is centred on run line i + M. A ring of
 // 2M + 1 lines holds the window; each line enters it once, with M edge pixels
 // repeated on either side so that the inner loop needs no column checks.
+// Nothing is read from the strip once output may have been written over it,
+// so `out` may be the strip's own lines (filtering in place) for every strip.
 //
 // The weighted sum uses the symmetry of the classes: for every distance d the
 // window rows -d and +d are added once per line (pairSums), and each class is
@@ -115,19 +117,28 @@ void RunKernel(const KernelJob& job) {
   const TotalDivider divide(job.buffers->total);
   const size_t rowSamples = static_cast<size_t>(W + 2 * M) * C;
 
-  auto runLine = [&](int k) -> const uint8_t* {
-    if (k < 2 * M) return job.context + static_cast<size_t>(k) * B;
-    int w = k - 2 * M;
-    if (w > readable - 1) w = readable - 1;
-    return job.work + static_cast<size_t>(w) * B;
-  };
+  // The luminance form keeps each line's colour bytes behind its samples:
+  // the correction is added to them once the line is the centre, and in
+  // place they would be overwritten by then.
+  const size_t colourBytes = Op == KernelOp::SharpenLuma ? static_cast<size_t>(W) * 3 : 0;
+  // The last readable run line, which the last strip repeats below.
+  const int lastRunLine = readable - 1 + 2 * M;
+
   auto fill = [&](int k) {
     uint8_t* dst = ring[k % R];
-    const uint8_t* src = runLine(k);
+    if (k > lastRunLine) {
+      // Repeated from the ring, not from the strip: filtering in place has
+      // written output over that line already.
+      std::memcpy(dst, ring[lastRunLine % R], rowSamples + colourBytes);
+      return;
+    }
+    const uint8_t* src = k < 2 * M ? job.context + static_cast<size_t>(k) * B
+                                   : job.work + static_cast<size_t>(k - 2 * M) * B;
     if constexpr (Op == KernelOp::SharpenLuma) {
       for (int j = 0; j < W; ++j)
         dst[M + j] = static_cast<uint8_t>(
             (job.lumaBlue[src[3 * j]] + job.lumaGreen[src[3 * j + 1]] + job.lumaRed[src[3 * j + 2]]) >> 7);
+      std::memcpy(dst + rowSamples, src, colourBytes);
     } else {
       std::memcpy(dst + M * P, src, static_cast<size_t>(W) * P);
     }
@@ -150,9 +161,8 @@ void RunKernel(const KernelJob& job) {
     }
     const uint8_t* centre = rows[M];
     uint8_t* o = job.out + static_cast<size_t>(i) * B;
-    // The colour bytes of the centre line; read before line i of `out` is
-    // written, which keeps filtering in place sound.
-    const uint8_t* colour = Op == KernelOp::SharpenLuma ? runLine(i + M) : nullptr;
+    // The colour bytes of the centre line, as the ring took them in.
+    const uint8_t* colour = Op == KernelOp::SharpenLuma ? centre + rowSamples : nullptr;
 
     for (int j = 0; j < W; ++j) {
       // A pixel within M of both side edges (lines narrower than 2M) is

@@ -179,6 +179,43 @@ TEST(StripFilter, FilteringInPlaceEqualsFilteringIntoAnotherBuffer) {
     }
 }
 
+// Every strip filtered in place: its output goes over its own lines (the
+// last strip's block has room for the margin's extra lines). Strips after
+// the first must not read lines the output has already replaced.
+TEST(StripFilter, FilteringEveryStripInPlaceEqualsTheReference) {
+  for (FilterMode mode : kModes)
+    for (int pixelBytes : {1, 3})
+      for (int radius : {5, 12, 18, 27}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " pixel bytes " << pixelBytes
+                                          << " radius " << radius);
+        const TestImage image = RandomImage(17, 40, pixelBytes, radius + pixelBytes, false);
+        const TestImage want = ReferenceFilter(image, static_cast<int>(mode), radius, 300, 1);
+        const int margin = MarginOf(radius);
+        FilterParams params{300, static_cast<uint32_t>(radius), 1};
+        StripFilter filter(GeometryOf(image), params, mode);
+        TestImage got = image;
+        got.height = 0;
+        got.bytes.clear();
+        int y = 0;
+        for (int lines : RandomPartition(image.height, margin, 7u * radius + pixelBytes)) {
+          const bool last = y + lines == image.height;
+          std::vector<uint8_t> block(static_cast<size_t>(lines + (last ? margin : 0)) *
+                                     image.bytesPerLine);
+          std::memcpy(block.data(), image.Line(y), static_cast<size_t>(lines) * image.bytesPerLine);
+          ImageStrip strip{block.data(), image.width, lines,
+                           static_cast<uint32_t>(image.bytesPerLine),
+                           static_cast<int16_t>(8 * pixelBytes)};
+          ImageStrip out{block.data()};
+          ASSERT_EQ(kFilterOk, filter.Process(strip, out)) << "strip at " << y;
+          got.bytes.insert(got.bytes.end(), block.begin(),
+                           block.begin() + static_cast<long>(out.lines) * image.bytesPerLine);
+          got.height += out.lines;
+          y += lines;
+        }
+        EXPECT_TRUE(SameImage(want, got));
+      }
+}
+
 TEST(StripFilter, FillsTheOutputStripFieldsFromTheInput) {
   TestImage image = RandomImage(6, 9, 3, 1);
   StripFilter filter(GeometryOf(image), FilterParams{100, 5, 0}, FilterMode::UnsharpMask);
