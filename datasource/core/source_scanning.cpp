@@ -57,7 +57,12 @@ TW_UINT16 SourceScanning::PendingTransfers(TW_UINT16 msg, TW_MEMREF data, TW_UIN
   return session_.PendingTransfers(msg, static_cast<TW_PENDINGXFERS*>(data), condition);
 }
 
-void SourceScanning::AbandonImage() { transfer_.AbandonImage(); }
+void SourceScanning::AbandonImage() {
+  // An image given up in the middle of a memory transfer (MSG_RESET,
+  // MSG_DISABLEDS, MSG_CLOSEDS) takes its meter with it.
+  if (transfer_.imageInProgress()) meter_.Close();
+  transfer_.AbandonImage();
+}
 
 void SourceScanning::ReleasePreview() {
   if (ScanRecord* record = source_.context().scanRecord()) preview_.FreeWithPreview(*record);

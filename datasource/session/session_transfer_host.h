@@ -24,6 +24,7 @@ class SessionTransferHost : public TransferHost {
     if (meter_.Wanted()) meter_.Show();
   }
   void CloseProgress() override { meter_.Close(); }
+  void ShowProcessing() override { meter_.ShowProcessing(); }
   bool Cancelled() override { return meter_.cancelled(); }
   void ClearCancelled() override { meter_.ClearCancelled(); }
   void PumpProgressMessages() override { meter_.PumpMessages(); }

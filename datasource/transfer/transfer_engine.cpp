@@ -562,6 +562,9 @@ bool TransferEngine::NativeImage(CapabilitySet& caps, ScanRecord& record, DibIma
     d.Unlock();
     return false;
   }
+  if ((record.descreening || record.unsharpMask || record.colorMatching) && record.preview == 0 &&
+      caps.bitDepth.CurrentItem16() != 1)
+    host_.ShowProcessing();
   if (post) {
     ImageStrip in;
     in.data = work.data();

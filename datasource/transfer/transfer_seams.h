@@ -53,6 +53,9 @@ class TransferHost {
   virtual AcquireProgressProc ProgressProc() { return nullptr; }
   virtual void ShowProgress() {}
   virtual void CloseProgress() {}
+  // The meter's "Processing data" text, while a scanned image is
+  // post-processed or colour-matched.
+  virtual void ShowProcessing() {}
   virtual bool Cancelled() { return false; }
   virtual void ClearCancelled() {}
   // Lets the progress window's Cancel button work between strips.

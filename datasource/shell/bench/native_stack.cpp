@@ -237,6 +237,8 @@ std::vector<int> NativeStack::MessagesShown() {
   return codes;
 }
 
+std::vector<std::string> NativeStack::MeterLog() { return parts_->meterWindow.log; }
+
 bool NativeStack::Open() {
   TW_IDENTITY id{};
   std::strcpy(id.ProductName, "ORVEX Quiral Scan FB");

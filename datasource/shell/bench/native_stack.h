@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "emulator.h"
@@ -42,6 +43,9 @@ class NativeStack {
   double ScannerSeconds() const;
   // The message codes the source has shown, in order (string id - 80).
   std::vector<int> MessagesShown();
+  // What the progress meter's window was asked, in order ("create",
+  // "destroy", "pump" and the like).
+  std::vector<std::string> MeterLog();
 
   // MSG_OPENDS; then a one-value capability, the image layout in inches
   // and enabling without the user interface (MSG_XFERREADY expected).

@@ -3,6 +3,9 @@
 // application's TW_FIX32 edges, and the pages of a feeder acquisition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "native_stack.h"
@@ -106,6 +109,48 @@ emu::EmulatorConfig FeederScanner(int sheets) {
 // 100 x 50 pixels), and more pages are announced until the feeder is found
 // empty. The source then announces one more, which the scanner answers
 // with "feeder out of paper" (13), and the acquisition ends there.
+// A memory transfer given up between its strips takes its progress meter
+// with it, whichever triplet gives it up.
+TEST(NativeStack, AnImageGivenUpMidTransferClosesItsMeter) {
+  const struct {
+    const char* name;
+    TW_UINT16 dg, dat, msg;
+  } cases[] = {
+      {"reset", DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET},
+      {"disable", DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS},
+      {"close", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NativeStack s;
+    ASSERT_TRUE(s.Open());
+    Negotiate(s, 100);
+    ASSERT_TRUE(s.SetOne(CAP_INDICATORS, TWTY_BOOL, 1));
+    ASSERT_TRUE(s.SetFrame(0, 0, 2, 2));
+    ASSERT_TRUE(s.EnableWithoutUi());
+    std::vector<uint8_t> buffer(0x1000);
+    TW_IMAGEMEMXFER mx{};
+    mx.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+    mx.Memory.Length = static_cast<TW_UINT32>(buffer.size());
+    mx.Memory.TheMem = buffer.data();
+    ASSERT_EQ(TWRC_SUCCESS, s.Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx));
+    const std::vector<std::string> during = s.MeterLog();
+    ASSERT_FALSE(during.empty());
+    ASSERT_EQ("create", during.front());
+    ASSERT_EQ(0, std::count(during.begin(), during.end(), "destroy"));
+    TW_PENDINGXFERS pending{};
+    TW_USERINTERFACE ui{0, 0, nullptr};
+    TW_IDENTITY self{};
+    std::strcpy(self.ProductName, "ORVEX Quiral Scan FB");
+    void* data = c.dat == DAT_PENDINGXFERS   ? static_cast<void*>(&pending)
+                 : c.dat == DAT_USERINTERFACE ? static_cast<void*>(&ui)
+                                              : static_cast<void*>(&self);
+    s.Call(c.dg, c.dat, c.msg, data);
+    const std::vector<std::string> log = s.MeterLog();
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), "destroy"));
+  }
+}
+
 TEST(NativeStack, FeederPagesUntilTheFeederIsEmpty) {
   NativeStack s(FeederScanner(3));
   ASSERT_TRUE(s.Open());

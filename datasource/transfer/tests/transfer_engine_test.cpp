@@ -614,6 +614,34 @@ TEST(Transfers, PostProcessingFailuresThatAreNotMemoryShowTheTransfersOwnMessage
   }
 }
 
+// The native scan shows "Processing data" once the image is in, when it is
+// post-processed or colour-matched, and not for a preview.
+TEST(Transfers, TheProcessingTextFollowsANativeScanThatIsProcessed) {
+  const struct {
+    const char* name;
+    bool unsharp, matching, preview;
+    int shown;
+  } cases[] = {
+      {"unsharp mask", true, false, false, 1},
+      {"colour matching", false, true, false, 1},
+      {"preview", true, false, true, 0},
+      {"nothing to process", false, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(TWPT_GRAY, 8, 6, 8);
+    HoldBackProcessor post(2);
+    if (c.unsharp) rig.engine.SetPostProcessor(&post);
+    rig.record.unsharpMask = c.unsharp ? 1 : 0;
+    rig.record.colorMatching = c.matching ? 1 : 0;
+    rig.record.preview = c.preview ? 1 : 0;
+    TW_HANDLE h = nullptr;
+    ASSERT_EQ(rig.Native(&h), TWRC_XFERDONE);
+    EXPECT_EQ(rig.host.processingShown, c.shown);
+    rig.memory.Free(ToMemHandle(h));
+  }
+}
+
 class RecordingMatcher : public ColorMatcher {
  public:
   bool Match(uint8_t* rows, uint32_t rowBytes, uint32_t count) override {

@@ -70,6 +70,7 @@ class TestHost : public TransferHost {
   }
   void ShowProgress() override { ++progressShown; }
   void CloseProgress() override { ++progressClosed; }
+  void ShowProcessing() override { ++processingShown; }
   bool Cancelled() override { return cancel; }
   void ClearCancelled() override { cancel = false; }
   void NotifyStart() override { ++starts; }
@@ -78,7 +79,7 @@ class TestHost : public TransferHost {
 
   int parameterCode = 0;
   bool cancel = false;
-  int progressShown = 0, progressClosed = 0, starts = 0, pumps = 0;
+  int progressShown = 0, progressClosed = 0, processingShown = 0, starts = 0, pumps = 0;
   int cancelAtPump = 0;  // Cancel pressed while this pump dispatches
   std::vector<std::pair<int32_t, int32_t>> outputSizes;
   std::vector<bool> ends;
