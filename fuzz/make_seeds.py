@@ -155,7 +155,38 @@ def device():
         0x80, request(2, 8, 2, 0, 0, 300, 100, op=False) + bytes([10, 7, 2]), bytes(range(64)) * 2))
 
 
+# ---- files and records
+def calibration(gamma, name=b"My screen"):
+    curve = bytes(int(255 * (i / 255) ** (1 / gamma) + 0.5) for i in range(256))
+    matrix = struct.pack("<9h", 100, 0, 0, 0, 100, 0, 0, 0, 100)
+    return b"SCREEN".ljust(16, b"\0") + name.ljust(33, b"\0") + curve * 3 + matrix
+
+
+def dib(width, height, bits, palette=0):
+    row = (width * bits + 31) // 32 * 4
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, row * height, 0, 0,
+                         palette, 0)
+    return header + bytes(4 * palette) + bytes(i % 251 for i in range(row * height))
+
+
+def records():
+    snapshot = bytes(i % 7 for i in range(382))
+    header = b"ORVEX Settings".ljust(16, b"\0") + b"Letter colour".ljust(32, b"\0")
+    write("settings_file", "one-snapshot", header + struct.pack("<i", 0) + snapshot)
+    write("settings_file", "one-marquee", header + struct.pack("<i", 1) + bytes(64) + snapshot + bytes(72))
+    write("settings_file", "negative-count", header + struct.pack("<i", -1) + snapshot)
+    write("calibration_file", "screen-1.8", calibration(1.8))
+    write("calibration_file", "short", calibration(2.2)[:834])
+    write("screen_gamma", "screen-1.8", calibration(1.8))
+    write("screen_gamma", "screen-2.5", calibration(2.5))
+    picture = dib(5, 3, 24)
+    write("preview_dib", "cache-file",
+          b"BM" + struct.pack("<IHHI", 14 + len(picture), 0, 0, 54) + picture)
+    write("preview_dib", "grey-with-palette", dib(7, 2, 8, 256))
+    write("preview_dib", "one-bit", dib(9, 4, 1, 2))
+
+
 if __name__ == "__main__":
-    targets = {"triplets": triplets, "device": device}
+    targets = {"triplets": triplets, "device": device, "records": records}
     for name in sys.argv[1:] or targets:
         targets[name]()
