@@ -185,6 +185,26 @@ def records():
     write("preview_dib", "grey-with-palette", dib(7, 2, 8, 256))
     write("preview_dib", "one-bit", dib(9, 4, 1, 2))
 
+    write("emulator_config", "full", b"""# a feeder scanner
+commandLevel=B8
+productName=Quiral Scan 4200
+baseResolution=600
+flatbedMaxWidth=500
+flatbedMaxHeight=700
+optionUnit=feeder
+feederSheets=3
+warmUpPolls=2
+buttonPresses=1
+pushButton=1
+copying=0
+fault=short ESC @ 0 2
+fault=badblock block 1 77
+""")
+    write("emulator_config", "bad-line", b"flatbedMaxWidth=12x\nnoequals\n")
+    write("emulator_document", "colour-ppm", b"P6\n# a comment\n6 4\n255\n" + bytes(range(72)))
+    write("emulator_document", "grey-pgm", b"P5 20 3 255\n" + bytes(range(60)))
+    write("emulator_document", "short-ppm", b"P6\n6 4\n255\n" + bytes(10))
+
 
 if __name__ == "__main__":
     targets = {"triplets": triplets, "device": device, "records": records}

@@ -4,10 +4,6 @@
 // its colour table and rows inside the block; a cache file that is taken is
 // a 24-bit preview that passes that check, made of the file's own bytes;
 // colour tables never exceed 256 entries.
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,22 +12,7 @@
 #include "image_info.h"
 #include "preview_cache.h"
 #include "preview_dib.h"
-
-namespace {
-
-std::string CacheFilePath() {
-  static std::string path;
-  if (path.empty()) {
-    char name[] = "/tmp/qv-preview-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    path = name;
-  }
-  return path;
-}
-
-}  // namespace
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;
@@ -46,11 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The same bytes as a cache file on disk.
-  const std::string path = CacheFilePath();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  const std::string path = fuzz::ScratchFile(data, size);
   std::vector<uint8_t> dib(3, 0x11);
   if (ReadPreviewCacheFile(path, &dib)) {
     QV_FUZZ_CHECK(size >= kBmpFileHeaderBytes && dib.size() <= size - kBmpFileHeaderBytes);
