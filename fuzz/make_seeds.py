@@ -206,7 +206,46 @@ fault=badblock block 1 77
     write("emulator_document", "short-ppm", b"P6\n6 4\n255\n" + bytes(10))
 
 
+def source_ini():
+    write("source_ini", "capabilities-and-colour", b"\x04" + b"""[Capability]
+xResolution=150
+Units=0
+BitDepth=8
+PixelType=1
+Halftones=2
+Gamma=220
+ColorCorrect=1
+[ColorProfile]
+Coeff0=40
+Coeff4=-3
+[FIT2]
+POSTFIT2POINT2=160
+""")
+    write("source_ini", "descreening-rows", b"\x05" + b"""[MAXCNT]
+MaxCnt=2
+[ID0]
+OutResolution=150
+InResolution=300
+SmRadius=5
+ShStrength=120
+ShRadius=4
+ShClipping=2
+[ID1]
+OutResolution=400
+InResolution=600
+SmRadius=3
+ShStrength=80
+ShRadius=3
+ShClipping=1
+[Other Settings]
+Radius=12
+Strength=300
+Clipping=9
+""")
+
+
 if __name__ == "__main__":
-    targets = {"triplets": triplets, "device": device, "records": records}
+    targets = {"triplets": triplets, "device": device, "records": records,
+               "source_ini": source_ini}
     for name in sys.argv[1:] or targets:
         targets[name]()
