@@ -244,8 +244,40 @@ Clipping=9
 """)
 
 
+def monitor_ini():
+    write("monitor_ini", "aware-application", b"""[ORVEX Scanner Monitor]
+Number of Scanners=2
+ScannerID 0=QVDRVFB
+Twain ds 0=ORVEX Quiral "Scan" FB\\
+ScannerID 1=..\\other
+[History Apps]
+Number of Apps=2
+Default App Index=1
+App 0=C:\\Program Files\\Paint\\paint.exe
+App 1=C:\\Apps\\scan\\photo.exe
+[Aware Apps]
+Number of Apps=1
+App 0=PHOTO
+[fuzz]
+product=Quiral \\"4100\\
+version=2.1
+""")
+    write("monitor_ini", "compatible-application", b"""[History Apps]
+Number of Apps=1
+App 0=\\\\server\\share\\viewer.exe
+[Compatible Apps]
+Number of Apps=1
+App 0=viewer.exe
+ver 0=1.0
+Title 0=Viewer
+key 0=%F,I,A;ENTER;
+[fuzz]
+version=1.0
+""")
+
+
 if __name__ == "__main__":
     targets = {"triplets": triplets, "device": device, "records": records,
-               "source_ini": source_ini}
+               "source_ini": source_ini, "monitor_ini": monitor_ini}
     for name in sys.argv[1:] or targets:
         targets[name]()

@@ -5,51 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "command_line_split.h"
 #include "launch.h"
 
 namespace qv::mon {
 namespace {
-
-// The C runtime's reading of a command line, written out plainly: the
-// program name up to its closing quote, then arguments where 2n
-// backslashes before a quote give n and toggle quoting, 2n+1 give n and a
-// literal quote.
-std::vector<std::string> ParseCommandLine(const std::string& line) {
-  std::vector<std::string> argv;
-  size_t i = 0;
-  std::string program;
-  if (i < line.size() && line[i] == '"') {
-    for (++i; i < line.size() && line[i] != '"'; ++i) program += line[i];
-    if (i < line.size()) ++i;
-  } else {
-    for (; i < line.size() && line[i] != ' ' && line[i] != '\t'; ++i) program += line[i];
-  }
-  argv.push_back(program);
-  while (true) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::string arg;
-    bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
-      size_t n = 0;
-      while (i < line.size() && line[i] == '\\') ++n, ++i;
-      if (i < line.size() && line[i] == '"') {
-        arg.append(n / 2, '\\');
-        if (n % 2) {
-          arg += '"';
-        } else {
-          quoted = !quoted;
-        }
-        ++i;
-      } else {
-        arg.append(n, '\\');
-        if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) arg += line[i++];
-      }
-    }
-    argv.push_back(arg);
-  }
-  return argv;
-}
 
 TEST(CommandLine, AnAwareApplicationGetsTheMonitorScannerAndSource) {
   EXPECT_EQ(AppLaunchCommandLine("E:\\Any\\tandrel.exe", true, "Quiral Scan 4100", "QVNDRV"),
@@ -73,7 +33,7 @@ TEST(CommandLine, ValuesFromOutsideStayOneArgumentEach) {
   };
   for (const Case& c : cases) {
     std::string line = AppLaunchCommandLine("C:\\App\\a.exe", true, c.product, c.source);
-    std::vector<std::string> argv = ParseCommandLine(line);
+    std::vector<std::string> argv = test::ParseCommandLine(line);
     ASSERT_EQ(argv.size(), 9u) << line;
     EXPECT_EQ(argv[0], "C:\\App\\a.exe");
     EXPECT_EQ(argv[2], "ORVEX Scanner Monitor");
