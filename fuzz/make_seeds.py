@@ -276,8 +276,23 @@ version=1.0
 """)
 
 
+def test_application():
+    args = [b"-s", b"ORVEX Quiral Scan FB", b"get", b"0x0101", b"set", b"0x1118", b"fix32", b"150.5",
+            b"set", b"0x8005", b"str32", b"TEST", b"scan", b"--xfer", b"memory", b"--pixel", b"gray",
+            b"--dpi", b"300", b"--frame", b"0,0,2.5,3", b"--pages", b"3", b"--out", b"page.bmp", b"--ui"]
+    write("test_application", "command-line", b"\0" + b"\0".join(args))
+    write("test_application", "bad-command-line", b"\0" + b"\0".join([b"set", b"0x1118", b"uint99", b"1"]))
+    write("test_application", "enumeration", b"\1" + struct.pack("<HHIII", 4, 4, 3, 1, 0)
+          + struct.pack("<3H", 0, 1, 2))
+    write("test_application", "range", b"\1" + struct.pack("<HHIIIII", 6, 7, 0, 65536 * 100, 65536, 0, 0))
+    write("test_application", "onevalue-string", b"\1" + struct.pack("<HH", 5, 9) + b"TEST FLATBED".ljust(34, b"\0"))
+    write("test_application", "native-dib", b"\2" + dib(6, 3, 24))
+    write("test_application", "native-grey", b"\2" + dib(5, 2, 8, 256))
+
+
 if __name__ == "__main__":
     targets = {"triplets": triplets, "device": device, "records": records,
-               "source_ini": source_ini, "monitor_ini": monitor_ini}
+               "source_ini": source_ini, "monitor_ini": monitor_ini,
+               "test_application": test_application}
     for name in sys.argv[1:] or targets:
         targets[name]()
