@@ -290,9 +290,16 @@ def test_application():
     write("test_application", "native-grey", b"\2" + dib(5, 2, 8, 256))
 
 
+def port_settings():
+    write("port_settings", "parallel-win2000", b"\3DriverType=\4\0\0\0\nDriverID=1\nPortDscp=LPT1\n"
+          b"PrimaryInterface=\1\nSelectedScanner=Quiral\n")
+    write("port_settings", "scsi-inquiry", b"\2DriverType=\2\nDriverID=3,1\n--inquiry\n"
+          + bytes(8) + b"ORVEX   Quiral Scan 4100" + bytes(4))
+
+
 if __name__ == "__main__":
     targets = {"triplets": triplets, "device": device, "records": records,
                "source_ini": source_ini, "monitor_ini": monitor_ini,
-               "test_application": test_application}
+               "test_application": test_application, "port_settings": port_settings}
     for name in sys.argv[1:] or targets:
         targets[name]()
