@@ -155,7 +155,151 @@ def device():
         0x80, request(2, 8, 2, 0, 0, 300, 100, op=False) + bytes([10, 7, 2]), bytes(range(64)) * 2))
 
 
+# ---- files and records
+def calibration(gamma, name=b"My screen"):
+    curve = bytes(int(255 * (i / 255) ** (1 / gamma) + 0.5) for i in range(256))
+    matrix = struct.pack("<9h", 100, 0, 0, 0, 100, 0, 0, 0, 100)
+    return b"SCREEN".ljust(16, b"\0") + name.ljust(33, b"\0") + curve * 3 + matrix
+
+
+def dib(width, height, bits, palette=0):
+    row = (width * bits + 31) // 32 * 4
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, row * height, 0, 0,
+                         palette, 0)
+    return header + bytes(4 * palette) + bytes(i % 251 for i in range(row * height))
+
+
+def records():
+    snapshot = bytes(i % 7 for i in range(382))
+    header = b"ORVEX Settings".ljust(16, b"\0") + b"Letter colour".ljust(32, b"\0")
+    write("settings_file", "one-snapshot", header + struct.pack("<i", 0) + snapshot)
+    write("settings_file", "one-marquee", header + struct.pack("<i", 1) + bytes(64) + snapshot + bytes(72))
+    write("settings_file", "negative-count", header + struct.pack("<i", -1) + snapshot)
+    write("calibration_file", "screen-1.8", calibration(1.8))
+    write("calibration_file", "short", calibration(2.2)[:834])
+    write("screen_gamma", "screen-1.8", calibration(1.8))
+    write("screen_gamma", "screen-2.5", calibration(2.5))
+    picture = dib(5, 3, 24)
+    write("preview_dib", "cache-file",
+          b"BM" + struct.pack("<IHHI", 14 + len(picture), 0, 0, 54) + picture)
+    write("preview_dib", "grey-with-palette", dib(7, 2, 8, 256))
+    write("preview_dib", "one-bit", dib(9, 4, 1, 2))
+
+    write("emulator_config", "full", b"""# a feeder scanner
+commandLevel=B8
+productName=Quiral Scan 4200
+baseResolution=600
+flatbedMaxWidth=500
+flatbedMaxHeight=700
+optionUnit=feeder
+feederSheets=3
+warmUpPolls=2
+buttonPresses=1
+pushButton=1
+copying=0
+fault=short ESC @ 0 2
+fault=badblock block 1 77
+""")
+    write("emulator_config", "bad-line", b"flatbedMaxWidth=12x\nnoequals\n")
+    write("emulator_document", "colour-ppm", b"P6\n# a comment\n6 4\n255\n" + bytes(range(72)))
+    write("emulator_document", "grey-pgm", b"P5 20 3 255\n" + bytes(range(60)))
+    write("emulator_document", "short-ppm", b"P6\n6 4\n255\n" + bytes(10))
+
+
+def source_ini():
+    write("source_ini", "capabilities-and-colour", b"\x04" + b"""[Capability]
+xResolution=150
+Units=0
+BitDepth=8
+PixelType=1
+Halftones=2
+Gamma=220
+ColorCorrect=1
+[ColorProfile]
+Coeff0=40
+Coeff4=-3
+[FIT2]
+POSTFIT2POINT2=160
+""")
+    write("source_ini", "descreening-rows", b"\x05" + b"""[MAXCNT]
+MaxCnt=2
+[ID0]
+OutResolution=150
+InResolution=300
+SmRadius=5
+ShStrength=120
+ShRadius=4
+ShClipping=2
+[ID1]
+OutResolution=400
+InResolution=600
+SmRadius=3
+ShStrength=80
+ShRadius=3
+ShClipping=1
+[Other Settings]
+Radius=12
+Strength=300
+Clipping=9
+""")
+
+
+def monitor_ini():
+    write("monitor_ini", "aware-application", b"""[ORVEX Scanner Monitor]
+Number of Scanners=2
+ScannerID 0=QVDRVFB
+Twain ds 0=ORVEX Quiral "Scan" FB\\
+ScannerID 1=..\\other
+[History Apps]
+Number of Apps=2
+Default App Index=1
+App 0=C:\\Program Files\\Paint\\paint.exe
+App 1=C:\\Apps\\scan\\photo.exe
+[Aware Apps]
+Number of Apps=1
+App 0=PHOTO
+[fuzz]
+product=Quiral \\"4100\\
+version=2.1
+""")
+    write("monitor_ini", "compatible-application", b"""[History Apps]
+Number of Apps=1
+App 0=\\\\server\\share\\viewer.exe
+[Compatible Apps]
+Number of Apps=1
+App 0=viewer.exe
+ver 0=1.0
+Title 0=Viewer
+key 0=%F,I,A;ENTER;
+[fuzz]
+version=1.0
+""")
+
+
+def test_application():
+    args = [b"-s", b"ORVEX Quiral Scan FB", b"get", b"0x0101", b"set", b"0x1118", b"fix32", b"150.5",
+            b"set", b"0x8005", b"str32", b"TEST", b"scan", b"--xfer", b"memory", b"--pixel", b"gray",
+            b"--dpi", b"300", b"--frame", b"0,0,2.5,3", b"--pages", b"3", b"--out", b"page.bmp", b"--ui"]
+    write("test_application", "command-line", b"\0" + b"\0".join(args))
+    write("test_application", "bad-command-line", b"\0" + b"\0".join([b"set", b"0x1118", b"uint99", b"1"]))
+    write("test_application", "enumeration", b"\1" + struct.pack("<HHIII", 4, 4, 3, 1, 0)
+          + struct.pack("<3H", 0, 1, 2))
+    write("test_application", "range", b"\1" + struct.pack("<HHIIIII", 6, 7, 0, 65536 * 100, 65536, 0, 0))
+    write("test_application", "onevalue-string", b"\1" + struct.pack("<HH", 5, 9) + b"TEST FLATBED".ljust(34, b"\0"))
+    write("test_application", "native-dib", b"\2" + dib(6, 3, 24))
+    write("test_application", "native-grey", b"\2" + dib(5, 2, 8, 256))
+
+
+def port_settings():
+    write("port_settings", "parallel-win2000", b"\3DriverType=\4\0\0\0\nDriverID=1\nPortDscp=LPT1\n"
+          b"PrimaryInterface=\1\nSelectedScanner=Quiral\n")
+    write("port_settings", "scsi-inquiry", b"\2DriverType=\2\nDriverID=3,1\n--inquiry\n"
+          + bytes(8) + b"ORVEX   Quiral Scan 4100" + bytes(4))
+
+
 if __name__ == "__main__":
-    targets = {"triplets": triplets, "device": device}
+    targets = {"triplets": triplets, "device": device, "records": records,
+               "source_ini": source_ini, "monitor_ini": monitor_ini,
+               "test_application": test_application, "port_settings": port_settings}
     for name in sys.argv[1:] or targets:
         targets[name]()

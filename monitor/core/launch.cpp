@@ -48,7 +48,9 @@ std::string QuoteArgument(const std::string& value) {
 }
 
 std::string OptionValue(const std::string& value) {
-  bool plain = !value.empty() && value.find(" -") == std::string::npos;
+  // Plain unless the application would read it as ending early or as an
+  // option of its own.
+  bool plain = !value.empty() && value[0] != '-' && value.find(" -") == std::string::npos;
   for (char c : value)
     if (c == '"' || static_cast<unsigned char>(c) < 0x20) plain = false;
   return plain ? value : QuoteArgument(value);

@@ -3,6 +3,7 @@
 // table, and a QVCOMX whose port carries the bytes to an emulated scanner.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <map>
@@ -38,8 +39,9 @@ class MemoryIni : public IniStore {
     bool negative = i < v.size() && v[i] == '-';
     if (negative) ++i;
     long long n = 0;
-    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + (v[i] - '0');
-    if (n > 0x7FFFFFFF) n = 0x7FFFFFFF;
+    // Saturated as it is read: a long run of digits must not overflow.
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
+      n = std::min<long long>(n * 10 + (v[i] - '0'), 0x7FFFFFFF);
     return static_cast<int>(negative ? -n : n);
   }
   std::string GetString(const std::string& section, const std::string& key,

@@ -2,55 +2,14 @@
 // and the OS code.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "command_line_split.h"
 #include "launch.h"
 
 namespace qv::mon {
 namespace {
-
-// The C runtime's reading of a command line, written out plainly: the
-// program name up to its closing quote, then arguments where 2n
-// backslashes before a quote give n and toggle quoting, 2n+1 give n and a
-// literal quote.
-std::vector<std::string> ParseCommandLine(const std::string& line) {
-  std::vector<std::string> argv;
-  size_t i = 0;
-  std::string program;
-  if (i < line.size() && line[i] == '"') {
-    for (++i; i < line.size() && line[i] != '"'; ++i) program += line[i];
-    if (i < line.size()) ++i;
-  } else {
-    for (; i < line.size() && line[i] != ' ' && line[i] != '\t'; ++i) program += line[i];
-  }
-  argv.push_back(program);
-  while (true) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::string arg;
-    bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
-      size_t n = 0;
-      while (i < line.size() && line[i] == '\\') ++n, ++i;
-      if (i < line.size() && line[i] == '"') {
-        arg.append(n / 2, '\\');
-        if (n % 2) {
-          arg += '"';
-        } else {
-          quoted = !quoted;
-        }
-        ++i;
-      } else {
-        arg.append(n, '\\');
-        if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) arg += line[i++];
-      }
-    }
-    argv.push_back(arg);
-  }
-  return argv;
-}
 
 TEST(CommandLine, AnAwareApplicationGetsTheMonitorScannerAndSource) {
   EXPECT_EQ(AppLaunchCommandLine("E:\\Any\\tandrel.exe", true, "Quiral Scan 4100", "QVNDRV"),
@@ -75,6 +34,7 @@ TEST(CommandLine, OnlyValuesTheFormCannotCarryAreQuoted) {
       {"Scan-Pro 2", "Scan-Pro 2"},
       {"", "\"\""},
       {"x -s 2", "\"x -s 2\""},
+      {"-s 2", "\"-s 2\""},
       {"Quiral \"Source\"", "\"Quiral \\\"Source\\\"\""},
       {"with\ttab", "\"with\ttab\""},
   };
@@ -86,9 +46,9 @@ TEST(CommandLine, AnyOtherApplicationGetsOnlyItsPath) {
             "\"C:\\Program Files\\Paint\\paint.exe\"");
 }
 
-// Values from outside cannot add options of their own: the only arguments
-// that begin with "-" are the four options, and a value that had to be
-// quoted reads back whole.
+// Values from outside cannot add options of their own: the application
+// reads back exactly the four options with the values meant, whatever the
+// values hold.
 TEST(CommandLine, ValuesFromOutsideAddNoOptions) {
   struct Case {
     std::string product, source;
@@ -98,19 +58,20 @@ TEST(CommandLine, ValuesFromOutsideAddNoOptions) {
       {"A\\\"B", "trailing\\"},
       {"\"", "\\\\\""},
       {"", "with\ttab"},
+      {"-x", "-"},
+      {"QuiralScan4100  ", " ORVEX"},
   };
   for (const Case& c : cases) {
     std::string line = AppLaunchCommandLine("C:\\App\\a.exe", true, c.product, c.source);
-    std::vector<std::string> argv = ParseCommandLine(line);
+    std::vector<std::string> values;
+    ASSERT_TRUE(test::ReadAwareOptions(line, &values)) << line;
+    EXPECT_EQ(values, (std::vector<std::string>{"ORVEX Scanner Monitor", c.product, c.source, "1"}))
+        << line;
+    // The program name as the C runtime reads it, the last argument "1".
+    std::vector<std::string> argv = test::ParseCommandLine(line);
     ASSERT_GE(argv.size(), 9u) << line;
     EXPECT_EQ(argv[0], "C:\\App\\a.exe");
-    std::vector<std::string> options;
-    for (size_t i = 1; i < argv.size(); ++i)
-      if (!argv[i].empty() && argv[i][0] == '-') options.push_back(argv[i]);
-    EXPECT_EQ(options, (std::vector<std::string>{"-l", "-m", "-t", "-s"})) << line;
     EXPECT_EQ(argv.back(), "1");
-    for (const std::string& v : {c.product, c.source})
-      if (OptionValue(v) != v) EXPECT_NE(std::find(argv.begin(), argv.end(), v), argv.end()) << line;
   }
 }
 

@@ -225,6 +225,7 @@ TW_UINT16 NativeStack::ConditionCode() {
 }
 
 GlobalMemory& NativeStack::memory() { return parts_->memory; }
+FakeIniStore& NativeStack::ini() { return parts_->ini; }
 emu::Emulator& NativeStack::scanner() { return parts_->scanner; }
 
 double NativeStack::ScannerSeconds() const { return g_scannerSeconds; }

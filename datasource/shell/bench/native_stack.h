@@ -13,6 +13,7 @@
 
 #include "emulator.h"
 #include "global_memory.h"
+#include "ini_store.h"
 #include "twain_protocol.h"
 
 namespace qv {
@@ -37,6 +38,8 @@ class NativeStack {
   // The global memory the source allocates from (native images and
   // capability containers).
   GlobalMemory& memory();
+  // QVSRCE.INI as the source reads it (empty unless filled).
+  FakeIniStore& ini();
   emu::Emulator& scanner();
   // Seconds spent inside the emulated scanner so far (its share of a
   // transfer's time is not the driver stack's).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "emulator.h"
@@ -114,6 +115,27 @@ bool ReadBmpFile(const std::string& path, Image* out) {
   if (colours == 0 && bits <= 8) colours = 1u << bits;
   if (offset != 14 + header + colours * 4) return false;
   return DibSamples(bytes.data() + 14, bytes.size() - 14, out);
+}
+
+std::vector<std::string> LoggedCommands(const std::string& logPath, std::vector<unsigned>* unread) {
+  std::vector<std::string> commands;
+  FILE* f = std::fopen(logPath.c_str(), "rb");
+  if (!f) return commands;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    std::string s(line);
+    // "<command> <sent> <reply> <unread>": the command may hold a blank
+    // itself.
+    size_t blank = s.find_last_of(' ');
+    if (unread) unread->push_back(std::strtoul(s.c_str() + blank + 1, nullptr, 10));
+    for (int i = 0; i < 3; ++i) {
+      blank = s.find_last_of(' ');
+      s = blank == std::string::npos ? s : s.substr(0, blank);
+    }
+    commands.push_back(s);
+  }
+  std::fclose(f);
+  return commands;
 }
 
 void UseEmulatorConfig(const std::string& lines) {

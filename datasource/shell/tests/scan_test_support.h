@@ -28,6 +28,12 @@ void ExpectSameImage(const Image& want, const Image& got, const char* what);
 // A BMP file read by this test's own reader (1, 8 and 24 bits).
 bool ReadBmpFile(const std::string& path, Image* out);
 
+// The commands of the exchange log the emulated scanner writes where
+// QV_EMULATOR_LOG says, one a line, in order; with `unread`, the reply
+// bytes each write found still unread.
+std::vector<std::string> LoggedCommands(const std::string& logPath,
+                                        std::vector<unsigned>* unread = nullptr);
+
 // Writes the emulator's configuration file (the defaults plus these
 // lines) and names it in the environment for the next open.
 void UseEmulatorConfig(const std::string& lines);

@@ -72,24 +72,7 @@ std::string LogPath() { return BinFolder() + "\\session_gui_exchanges.log"; }
 // The exchange log as the stand-in wrote it so far: one command per line;
 // with `unread`, the reply bytes each write found still unread.
 std::vector<std::string> ExchangeLog(std::vector<unsigned>* unread = nullptr) {
-  std::vector<std::string> commands;
-  FILE* f = std::fopen(LogPath().c_str(), "rb");
-  if (!f) return commands;
-  char line[128];
-  while (std::fgets(line, sizeof line, f)) {
-    std::string s(line);
-    // "<command> <sent> <reply> <unread>": the command may hold a blank
-    // itself.
-    size_t blank = s.find_last_of(' ');
-    if (unread) unread->push_back(std::strtoul(s.c_str() + blank + 1, nullptr, 10));
-    for (int i = 0; i < 3; ++i) {
-      blank = s.find_last_of(' ');
-      s = blank == std::string::npos ? s : s.substr(0, blank);
-    }
-    commands.push_back(s);
-  }
-  std::fclose(f);
-  return commands;
+  return LoggedCommands(LogPath(), unread);
 }
 
 int Count(const std::vector<std::string>& log, const char* command, size_t from = 0) {

@@ -1,0 +1,326 @@
+// Every fault the emulated scanner can make, at every command of a scan,
+// through the whole stack (stand-in source manager, QVSRCE.DS, QVDEVM.DLL,
+// QVCOMX.DLL, the QVSCANIO stand-in): opening the source and a native
+// transfer either come through with the scanner's exact pattern, or fail
+// with TWRC_FAILURE and a message box (TWRC_CANCEL only when cancelled),
+// with no image handed over; and the next scan is the pattern again.
+//
+// The emulator reads its configuration and counts commands once per
+// process, so each cell of the table runs in a process of its own. A clean
+// run first logs the exchanges of an open and a scan; the table is every
+// fault kind at the first occurrence of each command the scan sends after
+// the open (and at each command of the open), with the data blocks at the
+// first, middle and last one.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "message_box_hook.h"
+#include "scan_test_support.h"
+
+namespace qv {
+namespace test {
+namespace {
+
+const char kCellVariable[] = "QV_FAULT_CELL";
+const char* const kKinds[] = {"wrongack", "noreply", "short",   "long",    "badblock",
+                              "errorbyte", "jam",    "garbage", "notready"};
+
+std::string LogPath() { return BinFolder() + "\\fault_matrix_exchanges.log"; }
+std::string OpenLinesPath() { return BinFolder() + "\\fault_matrix_open_lines.txt"; }
+
+struct Cell {
+  std::string kind, command;
+  int occurrence;
+  std::string Line() const {
+    // A bad block size announces a block of 3 bytes; garbage replies 0xA5.
+    const char* value = kind == "badblock" ? " 3" : kind == "garbage" ? " 165" : "";
+    return "fault=" + kind + " " + command + " " + std::to_string(occurrence) + value + "\n";
+  }
+  std::string Name() const { return kind + " at " + command + " #" + std::to_string(occurrence); }
+};
+
+// Starts this program again on the child test with the cell's fault (none
+// for the clean run); null when it cannot.
+HANDLE StartCell(const std::string& faultLine) {
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string command = std::string("\"") + exe + "\" --gtest_filter=FaultMatrix.OneCell";
+  SetEnvironmentVariableA(kCellVariable, faultLine.empty() ? "clean" : faultLine.c_str());
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(exe, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  SetEnvironmentVariableA(kCellVariable, nullptr);
+  if (!started) return nullptr;
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// Waits for a cell's process; its exit code (99 when it hangs).
+DWORD EndCell(HANDLE process) {
+  if (!process) return 98;
+  DWORD code = 99;
+  if (WaitForSingleObject(process, 120000) != WAIT_OBJECT_0) {
+    TerminateProcess(process, 99);
+  } else {
+    GetExitCodeProcess(process, &code);
+  }
+  CloseHandle(process);
+  return code;
+}
+
+// Cells that fail today, each a fault of the stack still to be mended: a
+// failed open that a second open cannot follow, a corrupted image reported
+// as done (a wrong acknowledgement of a data block), and replies that leave
+// the port out of step so that the next scan fails too. A listed cell that
+// passes fails the table, so that the list only ever shrinks.
+const std::set<std::string>& OpenFaults() {
+  static const std::set<std::string> cells = {
+    "wrongack at ESC @ #0",
+    "wrongack at FS I #0",
+    "wrongack at FS G #0",
+    "wrongack at block #0",
+    "wrongack at block #2",
+    "wrongack at block #4",
+    "noreply at ESC @ #0",
+    "noreply at FS I #0",
+    "noreply at FS F #0",
+    "noreply at FS G #0",
+    "short at ESC @ #0",
+    "short at FS I #0",
+    "short at FS F #0",
+    "short at FS G #0",
+    "long at ESC @ #0",
+    "long at FS I #0",
+    "long at FS F #0",
+    "long at ESC @ #1",
+    "long at FS F #1",
+    "long at ESC z #0",
+    "long at ESC z param #0",
+    "long at ESC m param #0",
+    "long at FS W param #0",
+    "long at FS G #0",
+    "long at block #4",
+    "badblock at FS G #0",
+    "garbage at ESC @ #0",
+    "garbage at FS I #0",
+    "garbage at FS G #0",
+  };
+  return cells;
+}
+
+// Some faults exist only at one place: a block size and not-ready in the
+// start's reply, the error byte in a data block.
+bool Applies(const std::string& kind, const std::string& command) {
+  if (kind == "badblock" || kind == "notready") return command == "FS G";
+  if (kind == "errorbyte") return command == "block";
+  return true;
+}
+
+class FaultMatrix : public ScanFixture {
+ protected:
+  void SetUp() override {
+    char cell[256] = {};
+    const DWORD n = GetEnvironmentVariableA(kCellVariable, cell, sizeof cell);
+    inCell_ = n > 0 && n < sizeof cell;
+    if (!inCell_) {
+      // The table's own process installs the driver folder once; the cells
+      // run beside each other over it.
+      ASSERT_TRUE(InstallDriverFolder(DeviceModule::kReal));
+      return;
+    }
+    clean_ = std::string(cell) == "clean";
+    SetEnvironmentVariableA("QV_EMULATOR_LOG", clean_ ? LogPath().c_str() : nullptr);
+    // A configuration file of the cell's own.
+    const std::string config =
+        BinFolder() + "\\fault_matrix_" + std::to_string(GetCurrentProcessId()) + ".conf";
+    FILE* f = std::fopen(config.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    if (!clean_) std::fputs(cell, f);
+    std::fclose(f);
+    configPath_ = config;
+    SetEnvironmentVariableA("QV_EMULATOR_CONFIG", config.c_str());
+    ASSERT_TRUE(dsm.ok());
+    HWND none = nullptr;
+    ASSERT_EQ(TWRC_SUCCESS, dsm(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &none));
+    ASSERT_TRUE(AnswerMessageBoxes());
+  }
+  void TearDown() override {
+    if (!inCell_) return;
+    StopAnsweringMessageBoxes();
+    ScanFixture::TearDown();
+    DeleteFileA(configPath_.c_str());
+  }
+
+  // A native colour scan of 4 x 0.25 inches at 300 dpi: what it answered.
+  TW_UINT16 Scan(Image* image) {
+    Configure(TWPT_RGB, 300, 4.0, TWSX_NATIVE);
+    const TW_UINT16 ready = EnableWithoutUi();
+    if (ready != MSG_XFERREADY) return 0xFFFF;
+    TW_UINT16 rc = 0;
+    NativeImage(image, &rc);  // and no handle unless it is done
+    EndTransfer();
+    Disable();
+    return rc;
+  }
+
+  // The scan through the fault: what the source answered, whatever it was.
+  TW_UINT16 ScanThroughFault(Image* image) {
+    Configure(TWPT_RGB, 300, 4.0, TWSX_NATIVE);
+    TW_USERINTERFACE ui{FALSE, FALSE, nullptr};
+    const TW_UINT16 enable = Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
+    TW_UINT16 rc = enable == TWRC_SUCCESS && NextSourceMessage() == MSG_XFERREADY ? 0 : kNotEnabled;
+    if (rc == 0) {
+      NativeImage(image, &rc);  // which checks that a failure hands over no image
+      TW_PENDINGXFERS pending{};
+      Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+    }
+    Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+    return rc;
+  }
+
+  static constexpr TW_UINT16 kNotEnabled = 0xFFFF;
+  bool inCell_ = false, clean_ = false;
+  std::string configPath_;
+};
+
+const Image& Pattern() {
+  static const Image pattern = PatternImage(TWPT_RGB, 1200, 75);
+  return pattern;
+}
+
+TEST_F(FaultMatrix, OneCell) {
+  if (!inCell_) return;
+  std::ostringstream outcome;
+  TW_UINT16 open = OpenSource();
+  outcome << "open " << open;
+  if (open != TWRC_SUCCESS) {
+    EXPECT_EQ(TWRC_FAILURE, open);
+    source.Id = 0;
+    open = OpenSource();  // the fault struck once
+    ASSERT_EQ(TWRC_SUCCESS, open) << "condition " << dsm.SourceStatus(&source) << " after "
+                                  << outcome.str();
+  } else if (clean_) {
+    FILE* f = std::fopen(OpenLinesPath().c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fprintf(f, "%zu\n", LoggedCommands(LogPath()).size());
+    std::fclose(f);
+  }
+  Image image;
+  const TW_UINT16 rc = ScanThroughFault(&image);
+  outcome << ", transfer " << (rc == kNotEnabled ? std::string("not enabled") : std::to_string(rc));
+  if (rc == TWRC_XFERDONE) {
+    ExpectSameImage(Pattern(), image, "a scan through the fault");
+  } else {
+    EXPECT_TRUE(rc == TWRC_FAILURE || rc == TWRC_CANCEL || rc == kNotEnabled) << rc;
+  }
+  const std::vector<std::string> boxes = AnsweredBoxTexts();
+  if (open != TWRC_SUCCESS || rc == TWRC_FAILURE || rc == kNotEnabled) {
+    EXPECT_FALSE(boxes.empty()) << "no message";
+  }
+  for (const std::string& b : boxes) outcome << ", \"" << b << "\"";
+  std::printf("cell: %s\n", outcome.str().c_str());
+  if (clean_) {
+    EXPECT_EQ(TWRC_XFERDONE, rc);
+  }
+  // A jam stays until the paper is taken out: the next scan cannot work.
+  char cell[256] = {};
+  GetEnvironmentVariableA(kCellVariable, cell, sizeof cell);
+  if (std::string(cell).find("fault=jam") == 0) return;
+
+  AnsweredBoxes().clear();
+  Image next;
+  EXPECT_EQ(TWRC_XFERDONE, Scan(&next)) << "the scan after the fault";
+  ExpectSameImage(Pattern(), next, "the scan after the fault");
+  EXPECT_TRUE(AnsweredBoxTexts().empty());
+}
+
+TEST_F(FaultMatrix, EveryFaultAtEveryCommand) {
+  if (inCell_) return;
+  ASSERT_EQ(0u, EndCell(StartCell(""))) << "the clean run";
+  const std::vector<std::string> log = LoggedCommands(LogPath());
+  size_t openLines = 0;
+  FILE* f = std::fopen(OpenLinesPath().c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(1, std::fscanf(f, "%zu", &openLines));
+  std::fclose(f);
+  ASSERT_LT(openLines, log.size());
+
+  // Each command's first occurrence in the open and in the scan; the
+  // first scan's data blocks (the first comes with the start's reply, each
+  // acknowledgement brings the next) at the first, middle and last one.
+  std::vector<Cell> targets;
+  std::map<std::string, int> seen;
+  std::set<std::string> taken;
+  int blocks = 0;
+  bool inFirstScan = false;
+  for (size_t i = 0; i < log.size(); ++i) {
+    const std::string& c = log[i];
+    const int occurrence = seen[c]++;
+    if (i >= openLines && c == "FS G") inFirstScan = blocks == 0;
+    if (c == "ACK") {
+      if (inFirstScan) ++blocks;
+      continue;
+    }
+    if (inFirstScan && c == "FS G") ++blocks;
+    if (c != "FS G") inFirstScan = false;
+    const std::string key = c + (i < openLines ? " open" : " scan");
+    if (taken.insert(key).second) targets.push_back({"", c, occurrence});
+  }
+  ASSERT_GE(blocks, 3) << "the scan should take several blocks";
+  for (int b : std::set<int>{0, blocks / 2, blocks - 1}) targets.push_back({"", "block", b});
+  std::printf("fault matrix: %d blocks in the scan, %zu places\n", blocks, targets.size());
+
+  std::vector<Cell> cells;
+  for (const char* kind : kKinds) {
+    for (Cell cell : targets) {
+      cell.kind = kind;
+      // QV_FAULT_ONLY=TEXT runs only the cells whose fault line holds TEXT.
+      char only[64] = {};
+      GetEnvironmentVariableA("QV_FAULT_ONLY", only, sizeof only);
+      if (Applies(cell.kind, cell.command) && cell.Line().find(only) != std::string::npos)
+        cells.push_back(cell);
+    }
+  }
+  // Four cells at a time.
+  std::vector<std::string> failed, mended, open;
+  std::vector<std::pair<HANDLE, size_t>> running;
+  for (size_t next = 0; next < cells.size() || !running.empty();) {
+    if (next < cells.size() && running.size() < 4) {
+      running.push_back({StartCell(cells[next].Line()), next});
+      ++next;
+      continue;
+    }
+    const auto [process, index] = running.front();
+    running.erase(running.begin());
+    const std::string name = cells[index].Name();
+    const bool known = OpenFaults().count(name) != 0;
+    if (EndCell(process) != 0) {
+      (known ? open : failed).push_back(name);
+    } else if (known) {
+      mended.push_back(name);
+    }
+  }
+  std::printf("fault matrix: %zu cells, %zu pass, %zu open faults, %zu new failures\n",
+              cells.size(), cells.size() - failed.size() - open.size(), open.size(),
+              failed.size());
+  std::string list;
+  for (const std::string& name : failed) list += "\n  " + name;
+  EXPECT_TRUE(failed.empty()) << "cells that failed (their output is above):" << list;
+  list.clear();
+  for (const std::string& name : mended) list += "\n  " + name;
+  EXPECT_TRUE(mended.empty()) << "mended: take these out of OpenFaults():" << list;
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace qv
