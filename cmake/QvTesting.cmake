@@ -63,17 +63,24 @@ function(qv_test)
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/harness
                                ${PROJECT_SOURCE_DIR}/interfaces)
     add_dependencies(${T_NAME} qv_image)
-    add_test(NAME ${T_NAME}${QV_TEST_SUFFIX}
-             COMMAND ${QV_WINE_RUN} --arch ${QV_WINE_ARCH} ${QV_WINE_PREFIX}
-                     $<TARGET_FILE:${T_NAME}>)
-    # The Windows tests of a build share one prefix: its registry, its
-    # win.ini and the driver folder under C:\windows. Run them one at a time
-    # so that one test's set-up never meets another's loaded DLLs or settings.
-    set_tests_properties(${T_NAME}${QV_TEST_SUFFIX} PROPERTIES
-                         LABELS "${T_KIND};${QV_WINE_ARCH}" TIMEOUT 300
-                         RESOURCE_LOCK qv_wineprefix${QV_TEST_SUFFIX}
-                         SKIP_RETURN_CODE ${QV_SKIP_CODE})
+    qv_wine_program_test(${T_NAME} ${T_KIND})
   endif()
+endfunction()
+
+# Runs the program of target NAME under Wine as a test of this Windows
+# build; it passes when the program exits with 0. For test programs that are
+# not GoogleTest programs (qv_test registers its own through this too).
+function(qv_wine_program_test name kind)
+  add_test(NAME ${name}${QV_TEST_SUFFIX}
+           COMMAND ${QV_WINE_RUN} --arch ${QV_WINE_ARCH} ${QV_WINE_PREFIX}
+                   $<TARGET_FILE:${name}>)
+  # The Windows tests of a build share one prefix: its registry, its win.ini
+  # and the driver folder under C:\windows. Run them one at a time so that
+  # one test's set-up never meets another's loaded DLLs or settings.
+  set_tests_properties(${name}${QV_TEST_SUFFIX} PROPERTIES
+                       LABELS "${kind};${QV_WINE_ARCH}" TIMEOUT 300
+                       RESOURCE_LOCK qv_wineprefix${QV_TEST_SUFFIX}
+                       SKIP_RETURN_CODE ${QV_SKIP_CODE})
 endfunction()
 
 # Properties of a wine, gui or host-check test in this Windows build; the
