@@ -21,28 +21,9 @@ T Bind(HMODULE library, const char* name) {
   return win32::BindProc<T>(library, name);
 }
 
-// The module that holds an address. GetModuleHandleExA exists from Windows
-// XP on and is looked up when it is wanted; elsewhere the allocation base of
-// the address's memory region is the module's handle (a module is mapped as
-// one allocation), which every Win32 system reports through VirtualQuery.
-HMODULE ModuleContaining(const void* address) {
-  typedef BOOL(WINAPI * GetModuleHandleExProc)(DWORD, LPCSTR, HMODULE*);
-  const DWORD kFromAddress = 0x4;       // GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS
-  const DWORD kUnchangedRefcount = 0x2;  // GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT
-  auto getModuleHandleEx =
-      Bind<GetModuleHandleExProc>(GetModuleHandleA("KERNEL32.DLL"), "GetModuleHandleExA");
-  HMODULE module = nullptr;
-  if (getModuleHandleEx &&
-      getModuleHandleEx(kFromAddress | kUnchangedRefcount, static_cast<LPCSTR>(address), &module))
-    return module;
-  MEMORY_BASIC_INFORMATION region;
-  if (VirtualQuery(address, &region, sizeof region) != sizeof region) return nullptr;
-  return static_cast<HMODULE>(region.AllocationBase);
-}
-
 // The folder of this DLL, found from an address inside it.
 std::string ModuleFolder() {
-  HMODULE self = ModuleContaining(reinterpret_cast<const void*>(&ModuleFolder));
+  HMODULE self = win32::ModuleContaining(reinterpret_cast<const void*>(&ModuleFolder));
   return self ? win32::FolderOfModule(self) : std::string();
 }
 
