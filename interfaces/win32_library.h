@@ -46,4 +46,29 @@ T BindProc(HMODULE library, const char* name) {
   return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
+// The module whose image holds `address`, from the allocation base of the
+// address's memory region (a module is mapped as one allocation); every
+// Win32 system reports it through VirtualQuery. Only for addresses known to
+// lie in a module: any other gives its own region's base.
+inline HMODULE ModuleByRegion(const void* address) {
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(address, &region, sizeof region) != sizeof region) return nullptr;
+  return static_cast<HMODULE>(region.AllocationBase);
+}
+
+// The module that holds `address`: GetModuleHandleExA, which exists from
+// Windows XP on, is looked up when it is wanted; without it, ModuleByRegion.
+inline HMODULE ModuleContaining(const void* address) {
+  typedef BOOL(WINAPI * GetModuleHandleExProc)(DWORD, LPCSTR, HMODULE*);
+  const DWORD kFromAddress = 0x4;        // GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS
+  const DWORD kUnchangedRefcount = 0x2;  // GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT
+  auto getModuleHandleEx =
+      BindProc<GetModuleHandleExProc>(GetModuleHandleA("KERNEL32.DLL"), "GetModuleHandleExA");
+  if (getModuleHandleEx == nullptr) return ModuleByRegion(address);
+  HMODULE module = nullptr;
+  if (!getModuleHandleEx(kFromAddress | kUnchangedRefcount, static_cast<LPCSTR>(address), &module))
+    return nullptr;
+  return module;
+}
+
 }  // namespace qv::win32

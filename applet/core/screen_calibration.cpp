@@ -57,6 +57,27 @@ std::string ScreenCalibrationPath(const std::string& windowsFolder) {
   return CalibrationFolderPath(windowsFolder) + "\\SCREEN.CAL";
 }
 
+namespace {
+
+bool PutInPlace(CalibrationFolder& files, const std::string& temp, const std::string& target,
+                const std::string& aside) {
+  switch (files.Replace(temp, target)) {
+    case CalibrationFolder::kReplaced: return true;
+    case CalibrationFolder::kNotReplaced: return false;
+    case CalibrationFolder::kNoReplace: break;
+  }
+  files.Remove(aside);
+  const bool hadPrevious = files.Move(target, aside);
+  if (!files.Move(temp, target)) {
+    if (hadPrevious) files.Move(aside, target);
+    return false;
+  }
+  if (hadPrevious) files.Remove(aside);
+  return true;
+}
+
+}  // namespace
+
 int WriteScreenCalibration(CalibrationFolder& files, const std::string& windowsFolder,
                            double gamma, const std::string& displayName) {
   if (!files.EnsureFolder(windowsFolder + "\\TWAIN") ||
@@ -81,7 +102,7 @@ int WriteScreenCalibration(CalibrationFolder& files, const std::string& windowsF
     files.Remove(temp);
     return kCalShortWrite;
   }
-  if (!files.Replace(temp, target)) {
+  if (!PutInPlace(files, temp, target, CalibrationFolderPath(windowsFolder) + "\\SCREEN.OLD")) {
     files.Remove(temp);
     return kCalNotCreated;
   }
@@ -109,9 +130,11 @@ void CalibrationDialog::Scroll(CalibrationView& view, int code, int thumb) {
 }
 
 void CalibrationDialog::Ok(CalibrationView& view, GammaIndexStore& store,
-                           const std::function<void(double)>& write) {
-  write(GammaOfPosition(position_));
-  store.Write(uint32_t(position_));
+                           const std::function<int(double)>& write) {
+  if (write(GammaOfPosition(position_)) == kCalWritten)
+    store.Write(uint32_t(position_));
+  else
+    view.ReportNotSaved();
   view.End();
 }
 

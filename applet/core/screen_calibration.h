@@ -62,8 +62,12 @@ class CalibrationFolder {
   virtual bool EnsureFolder(const std::string& path) = 0;
   // Creates or truncates; nullptr on failure.
   virtual std::unique_ptr<OutputFile> Create(const std::string& path) = 0;
-  // Puts `from` in the place of `to`, replacing it in one step.
-  virtual bool Replace(const std::string& from, const std::string& to) = 0;
+  // Puts `from` in the place of `to`, replacing it in one step; kNoReplace
+  // where the system has no such move (Windows 95 and 98).
+  enum ReplaceResult { kReplaced, kNotReplaced, kNoReplace };
+  virtual ReplaceResult Replace(const std::string& from, const std::string& to) = 0;
+  // Renames `from` to `to`, which must not exist.
+  virtual bool Move(const std::string& from, const std::string& to) = 0;
   virtual void Remove(const std::string& path) = 0;
 };
 
@@ -77,6 +81,8 @@ std::string ScreenCalibrationPath(const std::string& windowsFolder);  // ...\SCR
 // Writes SCREEN.CAL for `gamma` with `displayName`: into a temporary file
 // beside it, which then replaces the old file, so that readers never see a
 // file half written and a failure leaves the previous calibration as it was.
+// Without a replacing move the old file steps aside (SCREEN.OLD) while the
+// new one takes its name, and comes back when that fails.
 // 0 written, -2 the folder or file could not be created or put in place, -3 a
 // write was short (the temporary file is removed).
 int WriteScreenCalibration(CalibrationFolder& files, const std::string& windowsFolder,
@@ -98,6 +104,8 @@ class CalibrationView {
   virtual void SetSliderPosition(int position) = 0;
   virtual void SetGammaText(const std::string& text) = 0;
   virtual void InvalidateBands() = 0;  // without erasing
+  // Tells the user that SCREEN.CAL could not be written.
+  virtual void ReportNotSaved() = 0;
   virtual void End() = 0;
 };
 
@@ -109,8 +117,11 @@ class CalibrationDialog {
   // move and its repaint.
   void Init(CalibrationView& view, GammaIndexStore& store);
   void Scroll(CalibrationView& view, int code, int thumb);
-  // OK: the file, then GammaIndex (both failures ignored), then the end.
-  void Ok(CalibrationView& view, GammaIndexStore& store, const std::function<void(double)>& write);
+  // OK: writes the file (`write` gives WriteScreenCalibration's result) and
+  // then stores GammaIndex, so that the slider opens where the file on disk
+  // says; a file not written is reported and GammaIndex left as it was.
+  // The dialog ends either way. A failure to store GammaIndex is ignored.
+  void Ok(CalibrationView& view, GammaIndexStore& store, const std::function<int(double)>& write);
   void Cancel(CalibrationView& view) { view.End(); }
   // A full repaint of the bands: whether the checkerboard is to be drawn too;
   // the flag is set again afterwards.

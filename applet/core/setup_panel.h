@@ -25,6 +25,7 @@ enum StringId {
   kStrScreen = 8,
   kStrLpt = 9,
   kStrUsb = 10,
+  kStrCalibrationNotSaved = 11,
 };
 
 // The DD entry points the applet binds. The Win32 shell forwards to the

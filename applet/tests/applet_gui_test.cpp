@@ -389,6 +389,63 @@ TEST_F(AppletGui, OkWritesScreenCalAndGammaIndex) {
   EXPECT_FALSE(Exists(CalibrationFolder() + "\\SCREEN.TMP"));
 }
 
+// The message box of a failed write: a dialog of the calibration's caption
+// without its slider.
+BOOL CALLBACK FindNotSavedBox(HWND w, LPARAM found) {
+  char cls[16] = {}, caption[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, caption, sizeof caption);
+  if (std::string(cls) == "#32770" && std::string(caption) == kCalibrationCaption &&
+      IsWindowVisible(w) && GetDlgItem(w, 3013) == nullptr) {
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Reads that message box's text and clicks its OK.
+Step AnswerNotSaved(std::string* text) {
+  return [text] {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindNotSavedBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) return false;
+    *text = Text(box, 0xFFFF);  // the message box's text control
+    Click(box, IDOK);
+    return true;
+  };
+}
+
+// A calibration folder that cannot be made (a file holds its name): OK says
+// so, writes no file and keeps GammaIndex, which would otherwise stand for a
+// calibration that is not on disk.
+TEST_F(AppletGui, OkReportsAFileNotWrittenAndKeepsGammaIndex) {
+  SetDword(kScreenCalKey, "GammaIndex", 12);
+  const std::string twain = qv::win32::WindowsFolder() + "\\TWAIN";
+  ASSERT_TRUE(CreateDirectoryA(twain.c_str(), nullptr) || Exists(twain));
+  HANDLE blocker = CreateFileA(CalibrationFolder().c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
+  CloseHandle(blocker);
+
+  std::string message;
+  RunModal({On(kCalibrationCaption,
+               [](HWND c) {
+                 SendMessageA(c, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 5),
+                              LPARAM(GetDlgItem(c, 3013)));
+                 // Handled after this tick: the message box then runs its
+                 // own loop, in which the next step answers it.
+                 PostClick(c, IDOK);
+               }),
+            AnswerNotSaved(&message)},
+           [&] { calibrate_(nullptr); });
+  EXPECT_EQ(message,
+            "The screen calibration could not be saved. Check that the Windows folder can be "
+            "written to, and try again.");
+  EXPECT_EQ(GetDword(kScreenCalKey, "GammaIndex"), 12);
+  EXPECT_FALSE(Exists(ScreenCal()));
+  EXPECT_TRUE(DeleteFileA(CalibrationFolder().c_str()));
+}
+
 TEST_F(AppletGui, CancelOrCloseWritesNothing) {
   SetDword(kScreenCalKey, "GammaIndex", 35);  // no position: the slider starts at 0
   int result = 0;

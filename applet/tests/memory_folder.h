@@ -18,6 +18,8 @@ class MemoryFolder : public CalibrationFolder {
   std::vector<std::string> created;  // folders made, in order
   std::string refuseFolder;          // EnsureFolder fails for this path
   bool refuseCreate = false, refuseReplace = false, failClose = false;
+  bool noReplace = false;            // Replace reports kNoReplace, as on Windows 95/98
+  std::string refuseMoveFrom;        // Move from this path fails
   int shortWriteAt = -1;             // this write (from 0) stores one byte less
 
   bool EnsureFolder(const std::string& path) override {
@@ -30,8 +32,15 @@ class MemoryFolder : public CalibrationFolder {
     files[path].clear();
     return std::unique_ptr<OutputFile>(new File(*this, files[path]));
   }
-  bool Replace(const std::string& from, const std::string& to) override {
-    if (refuseReplace || !files.count(from)) return false;
+  ReplaceResult Replace(const std::string& from, const std::string& to) override {
+    if (noReplace) return kNoReplace;
+    if (refuseReplace || !files.count(from)) return kNotReplaced;
+    files[to] = files[from];
+    files.erase(from);
+    return kReplaced;
+  }
+  bool Move(const std::string& from, const std::string& to) override {
+    if (from == refuseMoveFrom || !files.count(from) || files.count(to)) return false;
     files[to] = files[from];
     files.erase(from);
     return true;

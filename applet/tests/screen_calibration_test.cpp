@@ -60,12 +60,13 @@ TEST(GammaPosition, BandsWhileTheirRowsStartInsideTheControl) {
 }
 
 struct RecordingView : CalibrationView {
-  int low = -1, high = -1, slider = -1, invalidated = 0, ended = 0;
+  int low = -1, high = -1, slider = -1, invalidated = 0, ended = 0, notSaved = 0;
   std::string text;
   void SetSliderRange(int l, int h) override { low = l, high = h; }
   void SetSliderPosition(int p) override { slider = p; }
   void SetGammaText(const std::string& t) override { text = t; }
   void InvalidateBands() override { ++invalidated; }
+  void ReportNotSaved() override { ++notSaved; }
   void End() override { ++ended; }
 };
 
@@ -84,11 +85,16 @@ struct MemoryStore : GammaIndexStore {
   }
 };
 
-TEST(CalibrationDialog, InitScrollAndOk) {
-  RecordingView view;
+MemoryStore Stored(uint32_t value) {
   MemoryStore store;
   store.present = true;
-  store.value = 12;
+  store.value = value;
+  return store;
+}
+
+TEST(CalibrationDialog, InitScrollAndOk) {
+  RecordingView view;
+  MemoryStore store = Stored(12);
   CalibrationDialog dialog;
   dialog.Init(view, store);
   EXPECT_EQ(view.low, 0);
@@ -109,10 +115,35 @@ TEST(CalibrationDialog, InitScrollAndOk) {
   EXPECT_EQ(view.invalidated, 1);
 
   double written = 0;
-  dialog.Ok(view, store, [&](double g) { written = g; });
+  dialog.Ok(view, store, [&](double g) {
+    written = g;
+    return kCalWritten;
+  });
   EXPECT_DOUBLE_EQ(written, 1.7);
   EXPECT_EQ(store.value, 7u);
+  EXPECT_EQ(view.notSaved, 0);
   EXPECT_EQ(view.ended, 1);
+}
+
+// GammaIndex says where the slider opens next time; stored after a file that
+// was not written, it would stand for a calibration that is not on disk.
+TEST(CalibrationDialog, OkStoresGammaIndexOnlyWithTheFileWritten) {
+  const struct {
+    int result;
+    bool stored;
+  } cases[] = {{kCalWritten, true}, {kCalNotCreated, false}, {kCalShortWrite, false}};
+  for (const auto& c : cases) {
+    RecordingView view;
+    MemoryStore store = Stored(3);
+    CalibrationDialog dialog;
+    dialog.Init(view, store);
+    dialog.Scroll(view, kThumbTrack, 15);
+    dialog.Ok(view, store, [&](double) { return c.result; });
+    EXPECT_EQ(store.value, c.stored ? 15u : 3u) << c.result;
+    EXPECT_EQ(store.writes, c.stored ? 1 : 0) << c.result;
+    EXPECT_EQ(view.notSaved, c.stored ? 0 : 1) << c.result;
+    EXPECT_EQ(view.ended, 1) << c.result;
+  }
 }
 
 TEST(CalibrationDialog, CancelWritesNothing) {
@@ -179,6 +210,42 @@ TEST(WriteScreenCalibration, FailuresLeaveThePreviousFileAndNoPartialOne) {
     EXPECT_EQ(WriteScreenCalibration(folder, kWin, 1.5, "Screen"), c.result) << c.what;
     EXPECT_EQ(folder.files[kCal], previous) << c.what;
     EXPECT_FALSE(folder.files.count(kTmp)) << c.what;
+  }
+}
+
+// Windows 95 and 98 have no move that replaces a file: the previous file
+// steps aside while the new one takes its name, and nothing is lost when the
+// new one cannot.
+TEST(WriteScreenCalibration, WithoutAReplacingMove) {
+  const std::vector<uint8_t> previous(835, 7);
+  const std::string kOld = "C:\\WINDOWS\\TWAIN\\CALIBRAT\\SCREEN.OLD";
+  const struct {
+    const char* what;
+    bool hadPrevious;
+    std::string refuseMoveFrom;
+    int result;
+  } cases[] = {
+      {"replaces the previous file", true, "", kCalWritten},
+      {"first file", false, "", kCalWritten},
+      {"new file cannot take the name", true, kTmp, kCalNotCreated},
+      {"previous file cannot step aside", true, kCal, kCalNotCreated},
+  };
+  for (const auto& c : cases) {
+    test::MemoryFolder folder;
+    folder.noReplace = true;
+    folder.refuseMoveFrom = c.refuseMoveFrom;
+    if (c.hadPrevious) folder.files[kCal] = previous;
+    EXPECT_EQ(WriteScreenCalibration(folder, kWin, 2.2, "Screen"), c.result) << c.what;
+    ASSERT_EQ(folder.files.count(kCal), c.result == kCalWritten || c.hadPrevious ? 1u : 0u)
+        << c.what;
+    if (c.result == kCalWritten) {
+      EXPECT_EQ(folder.files[kCal].size(), 835u) << c.what;
+      EXPECT_EQ(folder.files[kCal][561 + 128], 186) << c.what;  // gamma 2.2
+    } else {
+      EXPECT_EQ(folder.files[kCal], previous) << c.what;
+    }
+    EXPECT_FALSE(folder.files.count(kTmp)) << c.what;
+    EXPECT_FALSE(folder.files.count(kOld)) << c.what;
   }
 }
 

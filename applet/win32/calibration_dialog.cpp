@@ -14,6 +14,7 @@ namespace {
 
 const char kScreenCalKey[] = "SOFTWARE\\ORVEX\\SCREENCAL";
 const char kGammaIndexValue[] = "GammaIndex";
+const char kCaption[] = "Screen Calibration";
 
 class Win32OutputFile final : public OutputFile {
  public:
@@ -51,9 +52,19 @@ class Win32CalibrationFolder final : public CalibrationFolder {
     if (f == INVALID_HANDLE_VALUE) return nullptr;
     return std::unique_ptr<OutputFile>(new Win32OutputFile(f));
   }
-  bool Replace(const std::string& from, const std::string& to) override {
-    return MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  // MoveFileExA is looked up when it is wanted: Windows 95 and 98 export it
+  // as a stub that fails with ERROR_CALL_NOT_IMPLEMENTED.
+  ReplaceResult Replace(const std::string& from, const std::string& to) override {
+    typedef BOOL(WINAPI * MoveFileExProc)(LPCSTR, LPCSTR, DWORD);
+    auto moveFileEx =
+        win32::BindProc<MoveFileExProc>(GetModuleHandleA("KERNEL32.DLL"), "MoveFileExA");
+    if (moveFileEx == nullptr) return kNoReplace;
+    if (moveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return kReplaced;
+    return GetLastError() == ERROR_CALL_NOT_IMPLEMENTED ? kNoReplace : kNotReplaced;
+  }
+  bool Move(const std::string& from, const std::string& to) override {
+    return MoveFileA(from.c_str(), to.c_str()) != 0;
   }
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }
 };
@@ -97,6 +108,10 @@ class DialogView final : public CalibrationView {
     SetDlgItemTextA(dialog_, IDC_GAMMA, text.c_str());
   }
   void InvalidateBands() override { InvalidateRect(GetDlgItem(dialog_, IDC_BANDS), nullptr, FALSE); }
+  void ReportNotSaved() override {
+    MessageBoxA(dialog_, LoadText(kStrCalibrationNotSaved).c_str(), kCaption,
+                MB_OK | MB_ICONEXCLAMATION);
+  }
   void End() override { EndDialog(dialog_, 0); }
 
  private:
@@ -173,7 +188,8 @@ INT_PTR CALLBACK CalibrationProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         g_calibration.Ok(view, store, [](double gamma) {
           Win32CalibrationFolder files;
           const std::string windows = win32::WindowsFolder();
-          if (!windows.empty()) WriteScreenCalibration(files, windows, gamma, LoadText(kStrScreen));
+          if (windows.empty()) return kCalNotCreated;
+          return WriteScreenCalibration(files, windows, gamma, LoadText(kStrScreen));
         });
         return TRUE;
       }

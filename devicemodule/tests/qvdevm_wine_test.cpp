@@ -45,6 +45,25 @@ TEST(QvdevmDll, ExportsByNameAndOrdinal) {
   FreeLibrary(m);
 }
 
+// QVDEVM finds its folder (and the port driver there) from an address of
+// its own: through GetModuleHandleExA where the system has it, through the
+// region's allocation base on Windows 95, 98, NT 4 and 2000. Both give the
+// DLL's handle for an address inside it; GetModuleHandleExA (Wine has it)
+// gives nothing for an address outside any module.
+TEST(QvdevmDll, ModuleOfAnAddressInsideIt) {
+  HMODULE m = LoadLibraryA((ExeFolder() + "\\QVDEVM.DLL").c_str());
+  ASSERT_NE(m, nullptr);
+  const void* inside = reinterpret_cast<const void*>(GetProcAddress(m, "PMReset"));
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(qv::win32::ModuleByRegion(inside), m);
+  EXPECT_EQ(qv::win32::ModuleContaining(inside), m);
+  EXPECT_EQ(qv::win32::FolderOfModule(qv::win32::ModuleByRegion(inside)), ExeFolder());
+  void* heap = HeapAlloc(GetProcessHeap(), 0, 64);
+  EXPECT_EQ(qv::win32::ModuleContaining(heap), nullptr);
+  HeapFree(GetProcessHeap(), 0, heap);
+  FreeLibrary(m);
+}
+
 // A copy of the module alone in a folder finds no port driver: the open
 // fails with "port library not loaded", and close is safe afterwards.
 TEST(QvdevmDll, OpenWithoutPortDriverFailsCleanly) {

@@ -23,11 +23,8 @@ T Bind(HMODULE library, const char* name) {
 
 // The folder of this DLL, found from an address inside it.
 std::string ModuleFolder() {
-  HMODULE self = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&ModuleFolder), &self);
-  return win32::FolderOfModule(self);
+  HMODULE self = win32::ModuleContaining(reinterpret_cast<const void*>(&ModuleFolder));
+  return self ? win32::FolderOfModule(self) : std::string();
 }
 
 std::string DriverFolder() { return WindowsFolder() + "\\TWAIN_32\\" + kDriverFolderName; }
