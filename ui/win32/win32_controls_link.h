@@ -11,6 +11,8 @@ namespace qv {
 
 class ScanUi;
 struct ControlsLink;
+struct ControlsState;
+struct NamedListRecord;
 
 ControlsLink* AttachControls(ScanUi* ui);
 void DetachControls(ControlsLink* link);
@@ -30,6 +32,13 @@ struct ControlsValues {
   int32_t exposure = 0, threshold = 128, saturation = 0;
 };
 bool ControlsFinalTables(ControlsLink* link, unsigned char tables[3][256], ControlsValues* v);
+// The member group of the tool dialogs (sliders, colour state,
+// calibration), null without the controls.
+ControlsState* ControlsStateOf(ControlsLink* link);
+// The tone curve the preview and the scan use, null when there is none.
+const NamedListRecord* CurrentToneCurveOf(ControlsLink* link);
+// The eyedropper's pick at a client point of the preview window.
+void ControlsEyedropperPick(ControlsLink* link, POINT point);
 // Whether the controls library is in this build.
 bool ControlsAvailable();
 

@@ -10,6 +10,9 @@ bool ControlsScroll(ControlsLink*, HWND, int, int, HWND) { return false; }
 void ControlsAutoExposure(ControlsLink*, HWND) {}
 void ControlsReset(ControlsLink*) {}
 bool ControlsFinalTables(ControlsLink*, unsigned char[3][256], ControlsValues*) { return false; }
+ControlsState* ControlsStateOf(ControlsLink*) { return nullptr; }
+const NamedListRecord* CurrentToneCurveOf(ControlsLink*) { return nullptr; }
+void ControlsEyedropperPick(ControlsLink*, POINT) {}
 bool ControlsAvailable() { return false; }
 
 }  // namespace qv

@@ -16,6 +16,7 @@
 #include "preview_cache.h"
 #endif
 #include "win32_controls_link.h"
+#include "win32_preview_session.h"
 #include "win32_widgets_link.h"
 #include "win32_profile_store.h"
 
@@ -131,9 +132,11 @@ ScanUi::ScanUi() {
   Module().firstDialog = true;
   controls = AttachControls(this);
   widgets = AttachWidgets(this);
+  previewSession = AttachPreviewSession(this);
 }
 
 ScanUi::~ScanUi() {
+  DetachPreviewSession(previewSession);
   DetachControls(controls);
   if (Module().previewClassRegistered) {
     UnregisterPreviewWindowClass(widgets);
@@ -256,6 +259,7 @@ BOOL ScanUi::CreateMainDialog(HWND owner) {
       DestroyPreviewWindowOf(widgets);
       CreatePreviewWindowOn(widgets, dlg);
       fullPreviewShown = !zoomedPreviewShown;
+      RestoreCachedPreview();
     }
     if (HWND anchor = GetDlgItem(dlg, kPreviewAnchor)) SetFocus(anchor);
   }
@@ -435,10 +439,6 @@ void ScanUi::InitDialogCommon(HWND dlg) {
   int32_t unused = 0;
   toneCurves = LoadNamedList(&ini, NamedListKind::kToneCurves, letter, &unused);
   currentRect = UiRect{};
-  if (m.record) {
-    geometry.SetFullArea(*m.record, settings.docSource);
-    geometry.InitPreviewGeometry(m.measuredWidth, m.measuredHeight, false, m.record);
-  }
   scale = 100;
   if (settings.imageTypeIndex < 0 || settings.imageTypeIndex >= int32_t(imageTypes.size()))
     settings.imageTypeIndex = 0;
@@ -448,6 +448,11 @@ void ScanUi::InitDialogCommon(HWND dlg) {
   FillNamedCombo(dlg, kImageType, imageTypes, settings.imageTypeIndex);
   FillNamedCombo(dlg, kDestination, destinations, settings.destinationIndex);
   FillResolutions(dlg);
+  // The fit chooses among the resolutions the list was just filled with.
+  if (m.record) {
+    geometry.SetFullArea(*m.record, settings.docSource);
+    geometry.InitPreviewGeometry(m.measuredWidth, m.measuredHeight, false, m.record);
+  }
   for (int id : {kTools, kGamma, kColor, kAutoExposure, kReset, kAutoLocate}) Enable(dlg, id, false);
   Enable(dlg, kPreview, true);
   Enable(dlg, kZoom, false);
@@ -462,6 +467,7 @@ void ScanUi::InitAdvancedDialog(HWND dlg) {
   if (!settings.saveValues && rec) rec->unsharpMask = static_cast<uint8_t>(settings.unsharpMask);
   MarkSizesDirty();
   previewImage = nullptr;
+  previewFrame = UiRect{};
   for (int c = 0; c < 3; ++c) {
     colourGains[c] = 1.0f;
     colourOffsets[c] = 0.0f;
@@ -866,6 +872,7 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
           Enable(dlg, c, false);
         MarkSizesDirty();
         previewImage = nullptr;
+        previewFrame = UiRect{};
         settings.sourceWidth = settings.sourceHeight = 0;
         marquees.Clear();
         currentRect = UiRect{};
@@ -918,43 +925,15 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       }
       break;
     case kPreview:
-    case kZoom: {
-      previewRunning = true;
-      for (int c : {kPreview, kZoom, kScan, kDocSource, kDocSourceLabel, kAutoLocate, kTools,
-                    kGamma, kColor, kAutoExposure, kReset})
-        Enable(dlg, c, false);
-      previewDocSource = settings.docSource;
-      if (id == kPreview) {
-        m.zoomMode = false;
-        scale = 100;
-        marquees.Clear();
-        fullPreviewShown = true;
-      }
-      if (rec) {
-        rec->prescanPass = 1;
-        rec->focusMode = 0;
-      }
-      Win32ProfileStore ini(m.iniPath);
-      ini.WriteInt("Settings", "Zoom PreView", id == kZoom ? 1 : 0);
-      const int ok = RunPreviewScan();
-      previewRunning = false;
-      Enable(dlg, kPreview, true);
-      Enable(dlg, kAutoLocate, true);
-      Enable(dlg, kZoom, marquees.count() > 0);
-      Enable(dlg, kScan, true);
-      Enable(dlg, kSettings, true);
-      const bool none = rec && rec->optionUnit != 0 && rec->optionUnit != 1;
-      Enable(dlg, kDocSource, !none);
-      Enable(dlg, kDocSourceLabel, !none);
-      if (ok) {
-        m.zoomMode = id == kZoom;
-      } else if (!previewImage) {
-        for (int c : {kTools, kGamma, kAutoExposure, kColor, kReset, kAutoLocate, kSettings})
-          Enable(dlg, c, false);
-      }
-      if (HWND p = GetDlgItem(dlg, kPreview)) SetFocus(p);
+    case kZoom:
+      PreviewCommand(dlg, id);
       break;
-    }
+    case kAutoLocate:
+      AutoLocateCommand(dlg);
+      break;
+    case kDeleteMarquee:
+      DeleteMarqueeCommand(dlg);
+      break;
     case kTools:
     case kGamma:
     case kColor:
@@ -1042,6 +1021,12 @@ int ScanUi::WriteFinalRequest() {
     in.frameTop = area.top;
     in.frameWidth = area.right - area.left;
     in.frameHeight = area.bottom - area.top;
+  } else if (!previewFrame.IsEmpty()) {
+    // No marquee: the whole area the preview shows.
+    in.frameLeft = previewFrame.left;
+    in.frameTop = previewFrame.top;
+    in.frameWidth = previewFrame.right - previewFrame.left;
+    in.frameHeight = previewFrame.bottom - previewFrame.top;
   } else {
     in.frameWidth = geometry.frameWidth100;
     in.frameHeight = geometry.frameHeight100;
@@ -1062,41 +1047,6 @@ int ScanUi::WriteFinalRequest() {
     if (text[0]) resolution = rec->xResolution = rec->yResolution = std::atoi(text);
   }
   return 0;
-}
-
-int ScanUi::RunPreviewScan() {
-  UiModule& m = Module();
-  ScanRecord* rec = m.record;
-  if (!rec) return 0;
-  if (marquees.zoomNodeEdited()) marquees.SetZoomRecord(ZoomRecord{}, nullptr);
-  geometry.SetViewArea(rec, &marquees);
-  marquees.EnterZoom(currentRect);
-  rubberBandDrawn = false;
-  if (!WritePreviewRequestFields(settings.docSource, settings.fastPreview != 0,
-                                 rec->colorMatching != 0, rec))
-    return 0;
-  busy = true;
-  HGLOBAL image = CallPreviewScan();
-  previewImage = image;
-  if (image && IsFeederSource(*rec, settings.docSource)) {
-    rec->frameWidth = geometry.frameWidth100;
-    rec->frameHeight = geometry.frameHeight100;
-  }
-  if (image && GlobalSize(image) >= sizeof(BITMAPINFOHEADER)) {
-    if (const BITMAPINFOHEADER* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(image))) {
-      previewWidth = h->biWidth & 0xFFFF;
-      previewHeight = h->biHeight & 0xFFFF;
-      GlobalUnlock(image);
-    }
-  }
-  if (fullPreviewShown || dialogKind == 1) {
-    WritePreviewCache();
-    fullPreviewShown = true;
-  } else if (marquees.zoomed()) {
-    WritePreviewCache();
-    fullPreviewShown = false;
-  }
-  return image ? 1 : 0;
 }
 
 INT_PTR ScanUi::AdfDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {

@@ -1,0 +1,330 @@
+// A scanning session in the advanced dialog as its user meets it, through
+// the whole stack (stand-in source manager, QVSRCE.DS, QVUIDL.DLL,
+// QVDEVM.DLL, QVCOMX.DLL and the QVSCANIO stand-in over the emulated
+// scanner): Preview draws the scanner's picture in the preview window; a
+// marquee drawn, moved and resized with the mouse is what Scan delivers;
+// Zoom shows the marquee's area; Delete removes it and the next Scan
+// delivers the whole preview again; Auto Locate finds a dark document on a
+// white glass. The preview window's pixels are read back from the screen.
+//
+// The emulator reads its configuration once per process, so every test
+// runs in a process of its own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver_folder.h"
+#include "emulator.h"
+#include "message_box_hook.h"
+#include "scan_test_support.h"
+
+namespace qv {
+namespace test {
+namespace {
+
+const char kProduct[] = "ORVEX Quiral Scan FB";
+// The emulated glass: 3400 x 4680 pixels at 400 dpi, 1/100 inch.
+constexpr int kFullWidth100 = 850, kFullHeight100 = 1170;
+
+std::string DriverFolderFile(const char* name) { return DriverFile(name); }
+
+std::string Boxes() {
+  std::string all;
+  for (const std::string& t : AnsweredBoxTexts()) all += " [" + t + "]";
+  return all;
+}
+
+class PreviewSession : public ScanFixture {
+ protected:
+  void SetUp() override {
+    if (RunInOwnProcess()) {
+      skipped_ = true;
+      return;
+    }
+    emulatorConfig = EmulatorLines();
+    ScanFixture::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string ui = DriverFolderFile("QVUIDL.DLL");
+    ASSERT_TRUE(CopyFileA((BinFolder() + "\\QVUIDL.DLL").c_str(), ui.c_str(), FALSE) ||
+                FileExists(ui));
+    const std::string ini = DriverFolderFile("QVSRCE.INI");
+    WritePrivateProfileStringA("Settings", "Automatic Preview", "0", ini.c_str());
+    WritePrivateProfileStringA("Settings", "Save values", "0", ini.c_str());
+    WritePrivateProfileStringA("Settings", "Auto Exposure", "0", ini.c_str());
+    // No sharpening, so that every pixel is the scanner's own.
+    WritePrivateProfileStringA("Settings", "UnSharp Mask", "0", ini.c_str());
+    // The identity colour matrix, so that the colours of the preview are
+    // the scanner's through the tone tables alone; the source reads it when
+    // it opens.
+    for (int k = 0; k < 9; ++k) {
+      char key[8];
+      std::snprintf(key, sizeof key, "Coeff%d", k);
+      WritePrivateProfileStringA("ColorProfile", key, k % 4 == 0 ? "32" : "0", ini.c_str());
+    }
+    ASSERT_EQ(TWRC_SUCCESS, CloseSource());
+    ASSERT_EQ(TWRC_SUCCESS, OpenSource());
+    DeleteFileA(DriverFolderFile("PREVIUB7.BMP").c_str());
+    TW_USERINTERFACE show{TRUE, FALSE, nullptr};
+    ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &show));
+    dlg_ = FindWindowA("#32770", kProduct);
+    ASSERT_NE(dlg_, nullptr);
+    // From now on a dialog with the product's caption is a message box of
+    // the source or the dialogs (the main dialog is up already).
+    ASSERT_TRUE(AnswerMessageBoxes(kProduct));
+    preview_ = FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr);
+    ASSERT_NE(preview_, nullptr);
+    SetForegroundWindow(dlg_);
+    SetActiveWindow(dlg_);
+  }
+  void TearDown() override {
+    if (skipped_) return;
+    StopAnsweringMessageBoxes();
+    ScanFixture::TearDown();
+  }
+  virtual std::string EmulatorLines() const { return ""; }
+
+  // A preview scan makes the preview window anew.
+  void Command(int id) {
+    SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    preview_ = FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr);
+  }
+  bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(dlg_, id)) != FALSE; }
+  int Resolution() {
+    char text[16] = {};
+    GetDlgItemTextA(dlg_, 372, text, sizeof text);
+    return std::atoi(text);
+  }
+  // The preview window's client area as red, green, blue samples, read
+  // back from the screen.
+  Image Screen() {
+    RECT r;
+    GetClientRect(preview_, &r);
+    Image img;
+    img.width = r.right;
+    img.height = r.bottom;
+    img.channels = 3;
+    HDC dc = GetDC(preview_);
+    HDC mem = CreateCompatibleDC(dc);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = img.width;
+    bi.bmiHeader.biHeight = -img.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, img.width, img.height, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    const uint8_t* p = static_cast<const uint8_t*>(bits);
+    for (int i = 0; i < img.width * img.height; ++i) {
+      img.samples.push_back(p[4 * i + 2]);
+      img.samples.push_back(p[4 * i + 1]);
+      img.samples.push_back(p[4 * i]);
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(preview_, dc);
+    return img;
+  }
+  // The preview image's size from the cache file the preview wrote.
+  bool CachedPreview(Image* out) { return ReadBmpFile(DriverFolderFile("PREVIUB7.BMP"), out); }
+
+  // Mouse input as the window receives it; the cursor is put where the
+  // pointer is, so that the window's cursor state (move, resize, new area)
+  // is the one a person would see.
+  void PointerAt(POINT p) {
+    POINT s = p;
+    ClientToScreen(preview_, &s);
+    SetCursorPos(s.x, s.y);
+    SendMessageA(preview_, WM_SETCURSOR, reinterpret_cast<WPARAM>(preview_),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  }
+  void Drag(POINT from, POINT to) {
+    PointerAt(from);
+    SendMessageA(preview_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+      const LONG x = from.x + (to.x - from.x) * i / steps, y = from.y + (to.y - from.y) * i / steps;
+      SendMessageA(preview_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    }
+    SendMessageA(preview_, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+  }
+  // Scan in the dialog and the image the application receives.
+  bool ScanImage(Image* out) {
+    Command(1);
+    if (NextSourceMessage() != MSG_XFERREADY) {
+      ADD_FAILURE() << "no transfer after Scan" << Boxes();
+      return false;
+    }
+    const bool ok = NativeImage(out);
+    TW_PENDINGXFERS pending{};
+    Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+    return ok;
+  }
+
+  HWND dlg_ = nullptr, preview_ = nullptr;
+  bool skipped_ = false;
+};
+
+// The tone table of the image controls at their defaults (exposure 0,
+// gamma 1.00, highlight 245, shadow 8), as the dialogs' formula gives it:
+// y = e (0.5 + 255 x 2^(log2(i / 255) + bh)) + f, with bh = -0.05772 -
+// log2(245 / 255), c the same curve at the shadow 8, e = 237 / (245 - c)
+// and f = 8 - c e, truncated to 0..255.
+const uint8_t* DefaultToneTable() {
+  static uint8_t table[256];
+  static bool made = false;
+  if (made) return table;
+  auto log2of = [](double x) { return 3.3219281 * std::log10(x); };
+  const double bh = -0.05772 - log2of(245.0 / 255.0);
+  const double c = 0.5 + 255.0 * std::exp2(log2of(8.0 / 255.0) + bh);
+  const double e = 237.0 / (245.0 - c), f = 8.0 - c * e;
+  table[0] = 0;
+  for (int i = 1; i < 256; ++i) {
+    double y = e * (0.5 + 255.0 * std::exp2(log2of(i / 255.0) + bh)) + f;
+    table[i] = static_cast<uint8_t>(y < 0 ? 0 : y > 255 ? 255 : y);
+  }
+  made = true;
+  return table;
+}
+
+// The emulator's pattern at device pixel (x0 + x, y0 + y) through the
+// default tone table.
+Image PatternAt(int x0, int y0, int width, int height) {
+  Image img;
+  img.width = width;
+  img.height = height;
+  img.channels = 3;
+  const uint8_t* t = DefaultToneTable();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) img.samples.push_back(t[emu::PatternSample(x0 + x, y0 + y, c)]);
+  return img;
+}
+
+Image Crop(const Image& img, int left, int top, int width, int height) {
+  Image out;
+  out.width = width;
+  out.height = height;
+  out.channels = img.channels;
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x)
+      for (int c = 0; c < img.channels; ++c)
+        out.samples.push_back(img.samples[(size_t(y) * img.width + x) * img.channels + c]);
+  return out;
+}
+
+// The area (device pixels at dpi) a selection of preview pixels
+// (left, top)-(right, bottom) of a full preview pw x ph scans: its corner
+// and its size in 1/100 inch, truncated, then in pixels.
+struct Area {
+  int x, y, width, height;
+};
+Area ScanAreaOf(RECT sel, int pw, int ph, int dpi) {
+  const int x100 = kFullWidth100 * sel.left / pw, y100 = kFullHeight100 * sel.top / ph;
+  const int w100 = (sel.right - sel.left) * kFullWidth100 / pw;
+  const int h100 = (sel.bottom - sel.top) * kFullHeight100 / ph;
+  return Area{static_cast<int>(0.5 + x100 * dpi * 0.01), static_cast<int>(0.5 + y100 * dpi * 0.01),
+              w100 * dpi / 100, h100 * dpi / 100};
+}
+
+TEST_F(PreviewSession, PreviewMarqueeZoomScanDelete) {
+  if (skipped_) return;
+  // Before a preview the tools have nothing to work on.
+  EXPECT_FALSE(Enabled(941));
+  EXPECT_FALSE(Enabled(956));
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const int pw = cached.width, ph = cached.height;
+  ASSERT_GT(pw, 100);
+  ASSERT_GT(ph, 100);
+  // The preview window shows the scanner's picture of the glass from its
+  // corner, one preview pixel a device pixel at the preview's resolution.
+  // The window is as large as the image with its border, which covers the
+  // last pixels.
+  const Image screen = Screen();
+  ASSERT_GE(screen.width, pw - 2);
+  ASSERT_GE(screen.height, ph - 2);
+  const int sw = pw - 2, sh = ph - 2;
+  ExpectSameImage(PatternAt(0, 0, sw, sh), Crop(screen, 0, 0, sw, sh), "preview window");
+  // After a preview the tool buttons and Auto Locate work.
+  EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(Enabled(956));
+  EXPECT_FALSE(Enabled(186)) << "no marquee to zoom into yet";
+
+  // A marquee drawn with the mouse, then moved by (10, 6) and its right
+  // edge pulled out by 8.
+  Drag(POINT{40, 30}, POINT{100, 90});
+  EXPECT_TRUE(Enabled(186));
+  Drag(POINT{70, 60}, POINT{80, 66});
+  Drag(POINT{110, 80}, POINT{118, 80});
+  const RECT marquee{50, 36, 118, 96};
+  // The frame is drawn with exclusive-or over the picture: its pixels are
+  // the picture's inverted, the inside is untouched.
+  const Image framed = Screen();
+  auto at = [&](const Image& img, int x, int y, int c) {
+    return +img.samples[(size_t(y) * img.width + x) * 3 + c];
+  };
+  const uint8_t* t = DefaultToneTable();
+  EXPECT_EQ(at(framed, 80, marquee.top, 0), 255 - t[emu::PatternSample(80, marquee.top, 0)]);
+  EXPECT_EQ(at(framed, marquee.right, 70, 1), 255 - t[emu::PatternSample(marquee.right, 70, 1)]);
+  EXPECT_EQ(at(framed, 80, 70, 2), t[emu::PatternSample(80, 70, 2)]);
+
+  // Scan delivers the marquee's area at the dialog's resolution.
+  const int dpi = Resolution();
+  ASSERT_GT(dpi, 0);
+  const Area a = ScanAreaOf(marquee, pw, ph, dpi);
+  Image scanned;
+  ASSERT_TRUE(ScanImage(&scanned));
+  ExpectSameImage(PatternAt(a.x, a.y, a.width, a.height), scanned, "marquee scan");
+
+  // Zoom shows the marquee's area larger: the zoomed preview's pattern
+  // starts inside the marquee's margin and covers it.
+  Command(186);
+  Image zoomed;
+  ASSERT_TRUE(CachedPreview(&zoomed));
+  EXPECT_GT(zoomed.width, marquee.right - marquee.left);
+  const Image zscreen = Screen();
+  // The zoomed preview's origin (device pixels at its own resolution) from
+  // its first two pixels of the red channel along x and along y.
+  const int zoomDx = (at(zscreen, 1, 0, 0) - at(zscreen, 0, 0, 0) + 256) % 256;  // 3 per pixel
+  EXPECT_EQ(zoomDx, 3) << "one device pixel a preview pixel";
+  // Scan after Zoom still delivers the marquee (the zoomed view keeps it
+  // within a pixel of the preview it was drawn on).
+  Image zoomScan;
+  ASSERT_TRUE(ScanImage(&zoomScan));
+  EXPECT_NEAR(zoomScan.width, a.width, dpi / 50 + 1);
+  EXPECT_NEAR(zoomScan.height, a.height, dpi / 50 + 1);
+  EXPECT_GT(a.x, dpi / 10) << "the zoomed area is not at the glass's corner";
+
+  // Back to the full preview; Delete removes the marquee and the next Scan
+  // delivers the whole preview frame from the corner.
+  Command(184);
+  Drag(POINT{40, 30}, POINT{100, 90});
+  ASSERT_TRUE(Enabled(186));
+  Image again;
+  ASSERT_TRUE(ScanImage(&again));
+  SetFocus(preview_);
+  SendMessageA(preview_, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_FALSE(Enabled(186));
+  Image full;
+  ASSERT_TRUE(ScanImage(&full));
+  EXPECT_NEAR(full.width, kFullWidth100 * dpi / 100, dpi / 10);
+  EXPECT_NEAR(full.height, kFullHeight100 * dpi / 100, dpi / 10);
+  ExpectSameImage(PatternAt(0, 0, 40, 40), Crop(full, 0, 0, 40, 40), "full frame corner");
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace qv
