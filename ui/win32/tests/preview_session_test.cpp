@@ -325,6 +325,64 @@ TEST_F(PreviewSession, PreviewMarqueeZoomScanDelete) {
   EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
 }
 
+// A white glass with one dark document on it, from a grey document file.
+class AutoLocateSession : public PreviewSession {
+ protected:
+  std::string EmulatorLines() const override {
+    const std::string path = BinFolder() + "\\preview_session_document.pgm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return "";
+    const int w = 400, h = 300;
+    std::fprintf(f, "P5\n%d %d\n255\n", w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        std::fputc(x >= 120 && x < 260 && y >= 80 && y < 200 ? 40 : 250, f);
+    std::fclose(f);
+    return "imageFile=" + path + "\n";
+  }
+};
+
+TEST_F(AutoLocateSession, FindsTheDarkDocument) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  // The dark pixels of the preview, found by a plain search of the image.
+  int l = cached.width, t = cached.height, r = -1, b = -1;
+  for (int y = 0; y < cached.height; ++y)
+    for (int x = 0; x < cached.width; ++x) {
+      const uint8_t* p = &cached.samples[(size_t(y) * cached.width + x) * 3];
+      if ((p[0] + 3 * p[1] + p[2]) / 5 <= 127) {
+        if (x < l) l = x;
+        if (x > r) r = x;
+        if (y < t) t = y;
+        if (y > b) b = y;
+      }
+    }
+  ASSERT_GT(r, l) << "the document shows on the preview";
+  ASSERT_GT(b, t);
+  const Image before = Screen();
+  EXPECT_FALSE(Enabled(186));
+  Command(956);
+  // The located document is the marquee: its frame is drawn with
+  // exclusive-or just outside the dark pixels, on the right and bottom one
+  // pixel past them, and Zoom can use it.
+  EXPECT_TRUE(Enabled(186));
+  const Image after = Screen();
+  auto px = [](const Image& img, int x, int y) {
+    return +img.samples[(size_t(y) * img.width + x) * 3 + 1];
+  };
+  const int midX = (l + r) / 2, midY = (t + b) / 2;
+  EXPECT_EQ(px(after, l, midY), 255 - px(before, l, midY));
+  EXPECT_EQ(px(after, r + 1, midY), 255 - px(before, r + 1, midY));
+  EXPECT_EQ(px(after, midX, t), 255 - px(before, midX, t));
+  EXPECT_EQ(px(after, midX, b + 1), 255 - px(before, midX, b + 1));
+  // Inside and outside the frame the picture is untouched.
+  EXPECT_EQ(px(after, midX, midY), px(before, midX, midY));
+  EXPECT_EQ(px(after, l - 3, midY), px(before, l - 3, midY));
+  EXPECT_EQ(px(after, r + 4, midY), px(before, r + 4, midY));
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace qv
