@@ -96,6 +96,11 @@ void DestroyPreviewWindowOf(WidgetsLink* link) {
 }
 HWND PreviewWindowOf(WidgetsLink* link) { return link != nullptr ? link->preview.window() : nullptr; }
 
+LRESULT TrackMainStatusLine(WidgetsLink* link, HWND dialog, UINT message, WPARAM wParam,
+                            LPARAM lParam) {
+  return TrackStatusLine(qv::Module().instance, dialog, message, wParam, lParam);
+}
+
 void DrawMainDialogItem(WidgetsLink* link, HWND dialog, const DRAWITEMSTRUCT* item) {
   if (link == nullptr) {
     FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));

@@ -30,6 +30,10 @@ RubberBand* RubberBandOf(WidgetsLink* link);
 PreviewWindowHost* PreviewHostOf(WidgetsLink* link);
 // The colour sample of the colour dialogs in control id of dialog.
 void DrawSwatchOf(WidgetsLink* link, HWND dialog, int id, COLORREF colour);
+// WM_SETCURSOR of the advanced dialog: the status line follows the control
+// under the pointer.
+LRESULT TrackMainStatusLine(WidgetsLink* link, HWND dialog, UINT message, WPARAM wParam,
+                            LPARAM lParam);
 // WM_DRAWITEM of a main dialog.
 void DrawMainDialogItem(WidgetsLink* link, HWND dialog, const DRAWITEMSTRUCT* item);
 

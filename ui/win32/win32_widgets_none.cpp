@@ -24,6 +24,10 @@ void DrawSwatchOf(WidgetsLink*, HWND dialog, int id, COLORREF colour) {
   DeleteObject(b);
   ReleaseDC(c, dc);
 }
+LRESULT TrackMainStatusLine(WidgetsLink*, HWND dialog, UINT message, WPARAM wParam,
+                            LPARAM lParam) {
+  return DefWindowProcA(dialog, message, wParam, lParam);
+}
 void DrawMainDialogItem(WidgetsLink*, HWND, const DRAWITEMSTRUCT* item) {
   FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
 }

@@ -103,14 +103,15 @@ class PreviewSession : public ScanFixture {
   }
   // The preview window's client area as red, green, blue samples, read
   // back from the screen.
-  Image Screen() {
+  Image Screen() { return WindowPixels(preview_); }
+  Image WindowPixels(HWND window) {
     RECT r;
-    GetClientRect(preview_, &r);
+    GetClientRect(window, &r);
     Image img;
     img.width = r.right;
     img.height = r.bottom;
     img.channels = 3;
-    HDC dc = GetDC(preview_);
+    HDC dc = GetDC(window);
     HDC mem = CreateCompatibleDC(dc);
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -132,8 +133,17 @@ class PreviewSession : public ScanFixture {
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);
-    ReleaseDC(preview_, dc);
+    ReleaseDC(window, dc);
     return img;
+  }
+  // The status line (188) as drawn with the pointer over control id.
+  Image StatusLineOver(int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg_, id), &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(dlg_, WM_SETCURSOR, reinterpret_cast<WPARAM>(GetDlgItem(dlg_, id)),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return WindowPixels(GetDlgItem(dlg_, 188));
   }
   // The preview image's size from the cache file the preview wrote.
   bool CachedPreview(Image* out) { return ReadBmpFile(DriverFolderFile("PREVIUB7.BMP"), out); }
@@ -257,6 +267,10 @@ TEST_F(PreviewSession, PreviewMarqueeZoomScanDelete) {
   ASSERT_GE(screen.height, ph - 2);
   const int sw = pw - 2, sh = ph - 2;
   ExpectSameImage(PatternAt(0, 0, sw, sh), Crop(screen, 0, 0, sw, sh), "preview window");
+  // The status line follows the pointer over the dialog's controls.
+  const Image overPreview = StatusLineOver(184), overScan = StatusLineOver(1);
+  EXPECT_NE(overPreview.samples, overScan.samples) << "one status text for two controls";
+  EXPECT_EQ(overPreview.samples, StatusLineOver(184).samples);
   // After a preview the tool buttons and Auto Locate work.
   EXPECT_TRUE(Enabled(941));
   EXPECT_TRUE(Enabled(956));
