@@ -90,12 +90,6 @@ void FitSplash(HWND dlg) {
   if (HWND b = GetDlgItem(dlg, kSplashButton)) MoveWindow(b, 0, 0, r.right, r.bottom, FALSE);
 }
 
-// The picture buttons until the owner-drawn buttons are wired: the face
-// colour only.
-void DrawOwnerItem(const DRAWITEMSTRUCT* di) {
-  FillRect(di->hDC, &di->rcItem, GetSysColorBrush(COLOR_BTNFACE));
-}
-
 // The measuring pass: the advanced template once more as a modal dialog
 // without owner, ended in its WM_INITDIALOG. Its copy is made invisible, so
 // that the window is never mapped.
@@ -526,7 +520,7 @@ INT_PTR ScanUi::SplashDialogProc(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
       return FALSE;
     }
     case WM_DRAWITEM:
-      DrawOwnerItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+      DrawMainDialogItem(widgets, dlg, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
       return TRUE;
   }
   return FALSE;
@@ -539,9 +533,13 @@ INT_PTR CALLBACK AboutDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       FitSplash(dlg);
       return TRUE;
     }
-    case WM_DRAWITEM:
-      DrawOwnerItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    case WM_DRAWITEM: {
+      // The picture with the version, drawn as the splash screen draws it.
+      ScanUi* ui = Module().ui;
+      DrawMainDialogItem(ui ? ui->widgets : nullptr, dlg,
+                         reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
       return TRUE;
+    }
     case WM_COMMAND:
       if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) EndDialog(dlg, 0);
       return TRUE;
@@ -876,6 +874,7 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
         MarkSizesDirty();
         previewImage = nullptr;
         previewFrame = UiRect{};
+        if (HWND w = PreviewWindowOf(widgets)) InvalidateRect(w, nullptr, TRUE);
         settings.sourceWidth = settings.sourceHeight = 0;
         marquees.Clear();
         currentRect = UiRect{};
@@ -894,6 +893,8 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
           settings.imageTypeIndex = static_cast<int32_t>(sel);
           if (IsBlackAndWhite() != wasBw) resolution = 0;
           Enable(dlg, kUnsharpMask, !IsBlackAndWhite());
+          geometry.bwImageType = IsBlackAndWhite() ? 1 : 0;
+          SessionRefreshPreview(previewSession);
         }
         MarkSizesDirty();
       }
@@ -905,12 +906,14 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
           settings.destinationIndex = static_cast<int32_t>(sel);
           resolution = 0;
           FillResolutions(dlg);
+          SessionRefreshPreview(previewSession);
         }
         MarkSizesDirty();
       }
       break;
     case kUnsharpMask:
       if (rec) rec->unsharpMask = IsDlgButtonChecked(dlg, kUnsharpMask) == BST_CHECKED ? 1 : 0;
+      SessionRefreshPreview(previewSession);
       break;
     case kResolution:
       if (code == CBN_KILLFOCUS) {

@@ -179,6 +179,8 @@ void ScanUi::PreviewCommand(HWND dlg, int id) {
   }
 
   previewRunning = false;
+  // The preview scan is over: the Delete key works on its marquees again.
+  busy = false;
   Enable(dlg, kPreview, true);
   Enable(dlg, kAutoLocate, true);
   Enable(dlg, kZoom, marquees.count() > 0);

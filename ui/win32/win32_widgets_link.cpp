@@ -44,6 +44,8 @@ struct WidgetsLink : PreviewWindowHost, OwnerDrawHost {
   }
   bool ZoomMode() override { return qv::Module().zoomMode; }
   UiRect ZoomSourceRect10() override { return ui->zoomOrigin; }
+  bool Busy() override { return ui->busy; }
+  bool PreviewScanRunning() override { return ui->previewRunning; }
 
   // --- OwnerDrawHost
   HINSTANCE Module() override { return qv::Module().instance; }

@@ -397,6 +397,104 @@ TEST_F(AutoLocateSession, FindsTheDarkDocument) {
   EXPECT_EQ(px(after, r + 4, midY), px(before, r + 4, midY));
 }
 
+// Image types whose previews go through the 8-bit display (grey) and the
+// 1-bit displays (threshold and error diffusion), on this true-colour screen
+// as on a palette screen.
+TEST_F(PreviewSession, GreyAndBlackAndWhitePreviewsDraw) {
+  if (skipped_) return;
+  struct Case {
+    int imageType;  // index in the built-in list
+    const char* name;
+  };
+  const Case cases[] = {{2, "grey"}, {3, "threshold"}, {5, "error diffusion"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendDlgItemMessageA(dlg_, 113, CB_SETCURSEL, c.imageType, 0);
+    SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(113, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dlg_, 113)));
+    Command(184);
+    Image cached;
+    ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+    const Image screen = Screen();
+    const int w = cached.width - 2, h = cached.height - 2;
+    int black = 0, white = 0, greys = 0, coloured = 0, wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &screen.samples[(size_t(y) * screen.width + x) * 3];
+        if (p[0] != p[1] || p[1] != p[2]) ++coloured;
+        if (p[0] == 0) ++black;
+        else if (p[0] == 255) ++white;
+        else ++greys;
+        if (c.imageType == 3) {
+          // The threshold at its default level 110: the offset is 128 -
+          // trunc(255 x (110 / 255)^(1 / 1.8)) on each component of the
+          // preview pixel (limited to 0..255), the grey (b + 3 g + r) x 2 /
+          // 10, white above 128.
+          const uint8_t* q = &cached.samples[(size_t(y) * cached.width + x) * 3];
+          const int offset = 128 - static_cast<int>(255.0 * std::pow(110.0 / 255.0, 0.5555555555555556));
+          auto lim = [&](int v) { v += offset; return v < 0 ? 0 : v > 255 ? 255 : v; };
+          const int grey = (lim(q[2]) + 3 * lim(q[1]) + lim(q[0])) * 2 / 10;
+          wrong += (grey > 128 ? 255 : 0) != p[0];
+        }
+      }
+    EXPECT_EQ(coloured, 0);
+    if (c.imageType == 2) {
+      EXPECT_GT(greys, w * h / 2) << "a grey preview has grey levels";
+    } else {
+      EXPECT_EQ(greys, 0) << "black and white only";
+      EXPECT_GT(black, 0);
+      EXPECT_GT(white, 0);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The drags a person can make that give no marquee or leave the window.
+TEST_F(PreviewSession, DragsOutsideTheWindowAndClicks) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  // A click without a drag makes no marquee.
+  Drag(POINT{60, 60}, POINT{60, 60});
+  EXPECT_FALSE(Enabled(186));
+  // A drag that ends far outside the window is cut at the preview's edge:
+  // the scan is the area from the start to the preview's last pixels.
+  Drag(POINT{200, 150}, POINT{5000, 4000});
+  ASSERT_TRUE(Enabled(186));
+  Image scanned;
+  ASSERT_TRUE(ScanImage(&scanned));
+  const int dpi = Resolution();
+  EXPECT_NEAR(scanned.width, (cached.width - 200) * kFullWidth100 / cached.width * dpi / 100,
+              dpi / 25 + 2);
+  EXPECT_GT(scanned.height, 0);
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
+// The second preview fails at the scanner: the first one comes back in the
+// window, with the tools still usable on it.
+class FailingSecondPreview : public PreviewSession {
+ protected:
+  // Not ready at the start and at the one retry of the second scan.
+  std::string EmulatorLines() const override {
+    return "fault=notready FS G 1\nfault=notready FS G 2\n";
+  }
+};
+
+TEST_F(FailingSecondPreview, EarlierPreviewComesBack) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const Image first = Screen();
+  Command(184);
+  EXPECT_FALSE(AnsweredBoxes().empty()) << "the failure is reported";
+  const Image again = Screen();
+  EXPECT_EQ(first.samples, again.samples);
+  EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(Enabled(956));
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace qv
