@@ -952,6 +952,7 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       ControlsReset(controls);
       Enable(dlg, kReset, false);
       if (HWND c = GetDlgItem(dlg, kConfiguration)) SetFocus(c);
+      SessionRefreshPreview(previewSession);
       break;
     case kHelp: {
       const std::string help = WindowsFolder() + "\\TWAIN_32\\QVDRVFB\\QVSRCE.HLP";

@@ -185,36 +185,38 @@ class PreviewSession : public ScanFixture {
   bool skipped_ = false;
 };
 
-// The tone table of the image controls at their defaults (exposure 0,
-// gamma 1.00, highlight 245, shadow 8), as the dialogs' formula gives it:
-// y = e (0.5 + 255 x 2^(log2(i / 255) + bh)) + f, with bh = -0.05772 -
-// log2(245 / 255), c the same curve at the shadow 8, e = 237 / (245 - c)
-// and f = 8 - c e, truncated to 0..255.
-const uint8_t* DefaultToneTable() {
-  static uint8_t table[256];
-  static bool made = false;
-  if (made) return table;
+// The tone table of the image controls at gamma g (x 100), highlight 245
+// and shadow 8 with exposure 0 (the defaults have gamma 100), as the
+// dialogs' formula gives it: y = e (0.5 + 255 x 2^(log2(i / 255) / g +
+// bh)) + f, with bh = -0.05772 - log2(245 / 255) / g, c the same curve at
+// the shadow 8, e = 237 / (245 - c) and f = 8 - c e, truncated to 0..255.
+std::vector<uint8_t> ToneTable(int gamma100) {
+  std::vector<uint8_t> table(256);
   auto log2of = [](double x) { return 3.3219281 * std::log10(x); };
-  const double bh = -0.05772 - log2of(245.0 / 255.0);
-  const double c = 0.5 + 255.0 * std::exp2(log2of(8.0 / 255.0) + bh);
+  const double g = gamma100 / 100.0;
+  const double bh = -0.05772 - log2of(245.0 / 255.0) / g;
+  const double c = 0.5 + 255.0 * std::exp2(log2of(8.0 / 255.0) / g + bh);
   const double e = 237.0 / (245.0 - c), f = 8.0 - c * e;
-  table[0] = 0;
   for (int i = 1; i < 256; ++i) {
-    double y = e * (0.5 + 255.0 * std::exp2(log2of(i / 255.0) + bh)) + f;
+    const double y = e * (0.5 + 255.0 * std::exp2(log2of(i / 255.0) / g + bh)) + f;
     table[i] = static_cast<uint8_t>(y < 0 ? 0 : y > 255 ? 255 : y);
   }
-  made = true;
   return table;
 }
 
-// The emulator's pattern at device pixel (x0 + x, y0 + y) through the
-// default tone table.
-Image PatternAt(int x0, int y0, int width, int height) {
+const uint8_t* DefaultToneTable() {
+  static const std::vector<uint8_t> table = ToneTable(100);
+  return table.data();
+}
+
+// The emulator's pattern at device pixel (x0 + x, y0 + y) through a tone
+// table (the default one when none is given).
+Image PatternAt(int x0, int y0, int width, int height, const uint8_t* t = nullptr) {
   Image img;
   img.width = width;
   img.height = height;
   img.channels = 3;
-  const uint8_t* t = DefaultToneTable();
+  if (t == nullptr) t = DefaultToneTable();
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       for (int c = 0; c < 3; ++c) img.samples.push_back(t[emu::PatternSample(x0 + x, y0 + y, c)]);
@@ -493,6 +495,36 @@ TEST_F(FailingSecondPreview, EarlierPreviewComesBack) {
   EXPECT_EQ(first.samples, again.samples);
   EXPECT_TRUE(Enabled(941));
   EXPECT_TRUE(Enabled(956));
+}
+
+// The image controls work on the preview: moving the gamma slider of the
+// Tools dialog redraws the preview through the new tone table, and the next
+// scan takes the same table (the emulated scanner applies the tables the
+// driver sends).
+TEST_F(PreviewSession, ToolsGammaChangesPreviewAndScan) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  ASSERT_TRUE(Enabled(941));
+  Command(941);
+  HWND tools = GetActiveWindow();
+  ASSERT_NE(tools, dlg_);
+  HWND bar = GetDlgItem(tools, 210);
+  ASSERT_NE(bar, nullptr);
+  SendMessageA(tools, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 150), reinterpret_cast<LPARAM>(bar));
+  SendMessageA(tools, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(bar));
+  const std::vector<uint8_t> t150 = ToneTable(150);
+  const int sw = cached.width - 2, sh = cached.height - 2;
+  ExpectSameImage(PatternAt(0, 0, sw, sh, t150.data()), Crop(Screen(), 0, 0, sw, sh),
+                  "preview at gamma 1.5");
+  Image full;
+  ASSERT_TRUE(ScanImage(&full));
+  ExpectSameImage(PatternAt(0, 0, 40, 40, t150.data()), Crop(full, 0, 0, 40, 40),
+                  "scan at gamma 1.5");
+  // Reset puts the sliders back: the preview shows the default table again.
+  Command(354);
+  ExpectSameImage(PatternAt(0, 0, sw, sh), Crop(Screen(), 0, 0, sw, sh), "preview after Reset");
 }
 
 }  // namespace
