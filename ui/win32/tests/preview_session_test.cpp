@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -525,6 +526,66 @@ TEST_F(PreviewSession, ToolsGammaChangesPreviewAndScan) {
   // Reset puts the sliders back: the preview shows the default table again.
   Command(354);
   ExpectSameImage(PatternAt(0, 0, sw, sh), Crop(Screen(), 0, 0, sw, sh), "preview after Reset");
+}
+
+// A warm grey document over the whole preview.
+class GreyPatchSession : public PreviewSession {
+ protected:
+  std::string EmulatorLines() const override {
+    const std::string path = BinFolder() + "\\preview_session_patch.ppm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return "";
+    const int w = 600, h = 600;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (int i = 0; i < w * h; ++i) {
+      std::fputc(160, f);
+      std::fputc(140, f);
+      std::fputc(115, f);
+    }
+    std::fclose(f);
+    return "imageFile=" + path + "\n";
+  }
+  // The spread of the three channels of the scanned patch's middle pixel.
+  int Spread(const Image& img) {
+    const uint8_t* p = &img.samples[(size_t(img.height / 2) * img.width + img.width / 2) * 3];
+    const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+    return hi - lo;
+  }
+};
+
+// The grey-balance eyedropper of the Color dialog picks the patch from the
+// preview window: with the balance at full intensity the patch scans
+// neutral.
+TEST_F(GreyPatchSession, EyedropperMakesThePatchNeutral) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  // A marquee inside the patch, so that the scans stay on it.
+  Drag(POINT{10, 10}, POINT{60, 60});
+  Image before;
+  ASSERT_TRUE(ScanImage(&before));
+  EXPECT_GT(Spread(before), 20) << "the patch is warm";
+  Command(947);
+  HWND color = GetActiveWindow();
+  ASSERT_NE(color, dlg_);
+  SendMessageA(color, WM_COMMAND, MAKEWPARAM(431, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(color, 431)));
+  SendMessageA(preview_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+  SendMessageA(preview_, WM_LBUTTONUP, 0, MAKELPARAM(30, 30));
+  // The balance the pick found is applied at full intensity.
+  HWND intensity = GetDlgItem(color, 260);
+  ASSERT_TRUE(IsWindowEnabled(intensity)) << "the pick enables the intensity";
+  SendMessageA(color, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 100),
+               reinterpret_cast<LPARAM>(intensity));
+  SendMessageA(color, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(intensity));
+  Image after;
+  ASSERT_TRUE(ScanImage(&after));
+  EXPECT_LE(Spread(after), 3) << "the patch scans neutral";
+  // The preview shows it neutral too.
+  const Image screen = Screen();
+  const uint8_t* p = &screen.samples[(size_t(100) * screen.width + 100) * 3];
+  EXPECT_LE(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 3);
 }
 
 }  // namespace
