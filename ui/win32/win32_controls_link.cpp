@@ -197,6 +197,10 @@ void ControlsEyedropperPick(ControlsLink* link, POINT point) {
   link->SetEyedropperCursor(false);
 }
 
+void ControlsBuildCalibration(ControlsLink* link) {
+  if (link != nullptr) BuildCalibrationTable(link->state);
+}
+
 bool ControlsAvailable() { return true; }
 
 }  // namespace qv

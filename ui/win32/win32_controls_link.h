@@ -39,6 +39,9 @@ ControlsState* ControlsStateOf(ControlsLink* link);
 const NamedListRecord* CurrentToneCurveOf(ControlsLink* link);
 // The eyedropper's pick at a client point of the preview window.
 void ControlsEyedropperPick(ControlsLink* link, POINT point);
+// The calibration table from the built-in entries and the calibration
+// folder's files (the screen's SCREEN.CAL among them).
+void ControlsBuildCalibration(ControlsLink* link);
 // Whether the controls library is in this build.
 bool ControlsAvailable();
 

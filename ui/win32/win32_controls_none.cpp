@@ -13,6 +13,7 @@ bool ControlsFinalTables(ControlsLink*, unsigned char[3][256], ControlsValues*) 
 ControlsState* ControlsStateOf(ControlsLink*) { return nullptr; }
 const NamedListRecord* CurrentToneCurveOf(ControlsLink*) { return nullptr; }
 void ControlsEyedropperPick(ControlsLink*, POINT) {}
+void ControlsBuildCalibration(ControlsLink*) {}
 bool ControlsAvailable() { return false; }
 
 }  // namespace qv

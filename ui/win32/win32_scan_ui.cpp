@@ -442,6 +442,7 @@ void ScanUi::InitDialogCommon(HWND dlg) {
   FillNamedCombo(dlg, kImageType, imageTypes, settings.imageTypeIndex);
   FillNamedCombo(dlg, kDestination, destinations, settings.destinationIndex);
   FillResolutions(dlg);
+  ControlsBuildCalibration(controls);
   // The fit chooses among the resolutions the list was just filled with.
   if (m.record) {
     geometry.SetFullArea(*m.record, settings.docSource);

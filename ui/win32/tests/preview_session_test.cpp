@@ -588,6 +588,45 @@ TEST_F(GreyPatchSession, EyedropperMakesThePatchNeutral) {
   EXPECT_LE(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 3);
 }
 
+// The screen's calibration file: the automatic exposure takes the screen's
+// gamma from it, so the gamma it sets differs from the one without it.
+TEST_F(PreviewSession, ScreenCalibrationChangesAutoExposure) {
+  if (skipped_) return;
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string folder = std::string(windows) + "\\TWAIN";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CreateDirectoryA((folder + "\\CALIBRAT").c_str(), nullptr);
+  const std::string cal = folder + "\\CALIBRAT\\SCREEN.CAL";
+  DeleteFileA(cal.c_str());
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  Command(941);
+  HWND tools = GetActiveWindow();
+  ASSERT_NE(tools, dlg_);
+  auto gammaAfterAutoExposure = [&]() {
+    Command(953);
+    BOOL ok = FALSE;
+    const int g = static_cast<int>(GetDlgItemInt(tools, 211, &ok, TRUE));
+    EXPECT_TRUE(ok);
+    return g;
+  };
+  const int plain = gammaAfterAutoExposure();
+  // The file as the applet writes it: three curves of 256 bytes from offset
+  // 49, the blue one at byte 128 giving the screen's level (150: gamma 1.3).
+  std::vector<uint8_t> bytes(49 + 3 * 256, 0);
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 256; ++i) bytes[49 + 256 * c + i] = static_cast<uint8_t>(i == 128 ? 150 : i);
+  FILE* f = std::fopen(cal.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const int calibrated = gammaAfterAutoExposure();
+  DeleteFileA(cal.c_str());
+  EXPECT_NE(plain, calibrated) << "gamma " << plain << " with and without SCREEN.CAL";
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace qv
