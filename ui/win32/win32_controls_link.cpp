@@ -25,8 +25,18 @@ struct ControlsLink : ControlsHost {
   ControlsState state;
   uint8_t tables[3 * 256];
   uint8_t maps[4 * 256] = {};
-  ToneCurveRecord noCurve;
+  // The tone curve the preview, the scan and the tone dialog work on: a copy
+  // of the list entry, which only the tone dialog's OK writes back.
+  ToneCurveRecord currentToneCurve;
   bool previewLocked = false;
+
+  // The current tone curve taken from the list (an identity record when
+  // the index names no entry).
+  void TakeToneCurveFromList() {
+    const int32_t i = ui->settings.toneCurveIndex;
+    currentToneCurve = i >= 0 && i < int32_t(ui->toneCurves.size()) ? ui->toneCurves[i]
+                                                                     : IdentityToneCurve();
+  }
 
   const NamedListRecord* ImageType() const {
     const int32_t i = ui->settings.imageTypeIndex;
@@ -113,10 +123,7 @@ struct ControlsLink : ControlsHost {
     qv::ToneCurveMaps(curve, m);
     std::memcpy(ToneCurveMaps(), m, sizeof maps < sizeof m ? sizeof maps : sizeof m);
   }
-  ToneCurveRecord* CurrentToneCurve() override {
-    const int32_t i = ui->settings.toneCurveIndex;
-    return i >= 0 && i < int32_t(ui->toneCurves.size()) ? &ui->toneCurves[i] : &noCurve;
-  }
+  ToneCurveRecord* CurrentToneCurve() override { return &currentToneCurve; }
   int32_t ToneCurveIndex() override { return ui->settings.toneCurveIndex; }
   void SetToneCurveIndex(int32_t index) override { ui->settings.toneCurveIndex = index; }
   void CommitToneCurves(const std::vector<ToneCurveRecord>& list, int32_t index) override {
@@ -159,7 +166,13 @@ void ControlsAutoExposure(ControlsLink* link, HWND dialog) {
 }
 
 void ControlsReset(ControlsLink* link) {
-  if (link) ResetImageControls(link->state, link->tables, link->maps);
+  if (!link) return;
+  ResetImageControls(link->state, link->tables, link->maps);
+  link->TakeToneCurveFromList();
+}
+
+void ControlsTakeToneCurve(ControlsLink* link) {
+  if (link) link->TakeToneCurveFromList();
 }
 
 bool ControlsFinalTables(ControlsLink* link, unsigned char tables[3][256], ControlsValues* v) {
@@ -186,9 +199,7 @@ ControlsState* ControlsStateOf(ControlsLink* link) {
 }
 
 const NamedListRecord* CurrentToneCurveOf(ControlsLink* link) {
-  if (link == nullptr) return nullptr;
-  const int32_t i = link->ui->settings.toneCurveIndex;
-  return i >= 0 && i < int32_t(link->ui->toneCurves.size()) ? &link->ui->toneCurves[i] : nullptr;
+  return link != nullptr ? &link->currentToneCurve : nullptr;
 }
 
 void ControlsEyedropperPick(ControlsLink* link, POINT point) {

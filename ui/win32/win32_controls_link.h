@@ -25,6 +25,8 @@ bool ControlsScroll(ControlsLink* link, HWND dialog, int code, int thumb, HWND b
 // slider to its default.
 void ControlsAutoExposure(ControlsLink* link, HWND dialog);
 void ControlsReset(ControlsLink* link);
+// The current tone curve taken (again) from the tone-curve list.
+void ControlsTakeToneCurve(ControlsLink* link);
 // The final scan's working tables red, green, blue from the sliders, the
 // colour state and the current tone curve, with the slider values the
 // request also takes; false (nothing written) without the controls.

@@ -9,6 +9,7 @@ HWND OpenToolDialog(ControlsLink*, int, HWND) { return nullptr; }
 bool ControlsScroll(ControlsLink*, HWND, int, int, HWND) { return false; }
 void ControlsAutoExposure(ControlsLink*, HWND) {}
 void ControlsReset(ControlsLink*) {}
+void ControlsTakeToneCurve(ControlsLink*) {}
 bool ControlsFinalTables(ControlsLink*, unsigned char[3][256], ControlsValues*) { return false; }
 ControlsState* ControlsStateOf(ControlsLink*) { return nullptr; }
 const NamedListRecord* CurrentToneCurveOf(ControlsLink*) { return nullptr; }

@@ -432,6 +432,7 @@ void ScanUi::InitDialogCommon(HWND dlg) {
   settings.destinationIndex = destIndex;
   int32_t unused = 0;
   toneCurves = LoadNamedList(&ini, NamedListKind::kToneCurves, letter, &unused);
+  ControlsTakeToneCurve(controls);
   currentRect = UiRect{};
   scale = 100;
   if (settings.imageTypeIndex < 0 || settings.imageTypeIndex >= int32_t(imageTypes.size()))

@@ -104,7 +104,11 @@ class PreviewSession : public ScanFixture {
   }
   // The preview window's client area as red, green, blue samples, read
   // back from the screen.
-  Image Screen() { return WindowPixels(preview_); }
+  // What the window shows once its pending paint is done.
+  Image Screen() {
+    UpdateWindow(preview_);
+    return WindowPixels(preview_);
+  }
   Image WindowPixels(HWND window) {
     RECT r;
     GetClientRect(window, &r);
@@ -625,6 +629,60 @@ TEST_F(PreviewSession, ScreenCalibrationChangesAutoExposure) {
   const int calibrated = gammaAfterAutoExposure();
   DeleteFileA(cal.c_str());
   EXPECT_NE(plain, calibrated) << "gamma " << plain << " with and without SCREEN.CAL";
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// The tone dialog edits a working copy of the current curve: Cancel leaves
+// the list and the INI file as they were and the preview as before; OK with
+// a new name writes the curve into [GAMMA CORR].
+TEST_F(PreviewSession, ToneDialogEditsAWorkingCopy) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const int sw = cached.width - 2, sh = cached.height - 2;
+  const std::string ini = DriverFolderFile("QVSRCE.INI");
+  const std::string iniBefore = FileBytes(ini);
+  // The master curve's middle point (output edit 446, input 128) to 160.
+  auto openAndEdit = [&]() {
+    Command(944);
+    HWND tone = GetActiveWindow();
+    EXPECT_NE(tone, dlg_);
+    HWND edit = GetDlgItem(tone, 446);
+    EXPECT_EQ(GetDlgItemInt(tone, 446, nullptr, TRUE), 128u);
+    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(446, EN_SETFOCUS), reinterpret_cast<LPARAM>(edit));
+    SetWindowTextA(edit, "160");
+    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(446, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
+    return tone;
+  };
+  HWND tone = openAndEdit();
+  const Image edited = Screen();
+  EXPECT_NE(Crop(edited, 0, 0, sw, sh).samples, PatternAt(0, 0, sw, sh).samples)
+      << "the edited curve shows on the preview";
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(tone));
+  EXPECT_EQ(FileBytes(ini), iniBefore) << "Cancel writes nothing";
+  ExpectSameImage(PatternAt(0, 0, sw, sh), Crop(Screen(), 0, 0, sw, sh), "preview after Cancel");
+
+  tone = openAndEdit();  // the list still holds 128 (checked inside)
+  SetDlgItemTextA(tone, 530, "Lighter middle");
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(tone));
+  std::vector<char> section(32768);
+  const DWORD n = GetPrivateProfileSectionA("GAMMA CORR", section.data(),
+                                            static_cast<DWORD>(section.size()), ini.c_str());
+  EXPECT_NE(std::string(section.data(), n).find("Lighter middle"), std::string::npos)
+      << "OK writes the named curve into [GAMMA CORR]";
 }
 
 }  // namespace
