@@ -152,4 +152,14 @@ bool ToneOutputsDiffer(const ToneCurveRecord& a, const ToneCurveRecord& b) {
   return std::memcmp(a.values, b.values, 20 * sizeof(int32_t)) != 0;
 }
 
+ToneCurveRecord IdentityToneCurve() {
+  ToneCurveRecord identity;
+  for (int ch = 0; ch < kToneChannels; ++ch) {
+    for (int p = 0; p < kTonePoints; ++p) ToneOutput(identity, ch, p) = kTonePointInputs[p];
+    ToneMask(identity, ch) = 21;
+  }
+  identity.values[24] = kToneChannelIdMaster;
+  return identity;
+}
+
 }  // namespace qv

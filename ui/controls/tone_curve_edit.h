@@ -86,4 +86,8 @@ bool DeleteToneEntry(ToneCurveEditor* ed, int index);
 // Whether the twenty outputs differ.
 bool ToneOutputsDiffer(const ToneCurveRecord& a, const ToneCurveRecord& b);
 
+// The identity curve on every channel through its five points, the master
+// channel selected.
+ToneCurveRecord IdentityToneCurve();
+
 }  // namespace qv

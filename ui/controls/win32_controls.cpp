@@ -539,13 +539,7 @@ void ApplyScreenCalibration(ControlsState& s) {
   if (s.calibrations.size() > 1) failed = ReadCalibrationLevel(s, s.calibrations[1].displayName);
   if (!failed && s.host->CommandLevel() >= 2) return;
   // The identity curve on every channel, the master shown.
-  ToneCurveRecord identity;
-  for (int ch = 0; ch < kToneChannels; ++ch) {
-    for (int p = 0; p < kTonePoints; ++p) ToneOutput(identity, ch, p) = kTonePointInputs[p];
-    ToneMask(identity, ch) = 21;
-  }
-  identity.values[24] = kToneChannelIdMaster;
-  s.host->BuildToneCurveMaps(identity);
+  s.host->BuildToneCurveMaps(IdentityToneCurve());
 }
 
 }  // namespace qv

@@ -56,10 +56,10 @@ ButtonBitmap OwnerButtonBitmap(int id, int32_t screenWidth, const ButtonState& s
     case 198: return Corner("TITLE", 143, 18);
     case 199: return Corner("LOGO", 88, 28);
     case 184:
-      return screenWidth >= 1000 ? Corner(Pick({"PREVW", "PREVD", "PREVS"}, s), 42, 42)
+      return screenWidth >= 1000 ? Corner(Pick({"PREVW", "PREVWD", "PREVWS"}, s), 42, 42)
                                  : Corner(Pick({"PREVIEW", "PREVIEWD", "PREVIEWS"}, s), 27, 27);
     case 186:
-      return screenWidth >= 1000 ? Corner(Pick({"ZOOMN", "ZOOMD", "ZOOMS"}, s), 42, 42)
+      return screenWidth >= 1000 ? Corner(Pick({"ZOOMN", "ZOOMND", "ZOOMNS"}, s), 42, 42)
                                  : Corner(Pick({"ZOOMIN", "ZOOMIND", "ZOOMINS"}, s), 27, 27);
     case 373: return Corner(s.selected ? "HELPS" : "HELP", 24, 24);
     case 197:

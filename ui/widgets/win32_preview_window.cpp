@@ -434,7 +434,7 @@ LRESULT PreviewWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_SETCURSOR: {
       const int32_t old = mouse_.cursorState;
       int32_t state = 0;
-      if (GetActiveWindow() == owner_) {
+      if (GetActiveWindow() == owner_ && !host_->PreviewScanRunning()) {
         POINT cursor = {};
         GetCursorPos(&cursor);
         state = HitTestCursor(*g_, marquees_, &mouse_, Placement(), cursor.x, cursor.y);
@@ -450,7 +450,7 @@ LRESULT PreviewWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 1;
     }
     case WM_KEYDOWN:
-      if (wParam == VK_DELETE && !mouse_.busy && marquees_->count() > 0) {
+      if (wParam == VK_DELETE && !mouse_.busy && !host_->Busy() && marquees_->count() > 0) {
         SendMessageA(owner_, WM_COMMAND, kIdDeleteMarquee, 0);
         return 0;
       }

@@ -51,6 +51,11 @@ class PreviewWindowHost {
   virtual bool ZoomMode() = 0;
   // fullViewRect10 of the marquee the last zoomed preview was made from.
   virtual UiRect ZoomSourceRect10() = 0;
+  // The dialog's busy flag (a scan is being started: the Delete key is
+  // ignored) and its preview-running flag (no hit tests); a window on its
+  // own has neither.
+  virtual bool Busy() { return false; }
+  virtual bool PreviewScanRunning() { return false; }
 };
 
 class PreviewWindow {

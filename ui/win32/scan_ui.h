@@ -21,6 +21,7 @@ namespace qv {
 class CapabilitySet;
 class ScanUi;
 struct ControlsLink;
+struct PreviewSession;
 struct WidgetsLink;
 
 // The one abstract operation of the UI object.
@@ -98,10 +99,15 @@ class ScanUi : public SizeFieldsOwner {
   HGLOBAL previewImage = nullptr;
   int32_t previewWidth = 0, previewHeight = 0;
   // --- marquee state
-  UiRect currentRect;
   bool rubberBandDrawn = false;
   MarqueeList marquees;
   PreviewGeometry geometry;
+  // The current rectangle is the preview's selection, which the preview
+  // window, the marquees and the scan area share.
+  UiRect& currentRect = geometry.selection;
+  // The area (1/100 inch of the full area) the last preview showed: what a
+  // scan without a marquee takes.
+  UiRect previewFrame;
   // --- size fields
   bool sizesDirty = true;
   int32_t scale = 100, resolution = 0;
@@ -126,6 +132,8 @@ class ScanUi : public SizeFieldsOwner {
   ControlsLink* controls = nullptr;
   // The preview window and the owner-drawn buttons.
   WidgetsLink* widgets = nullptr;
+  // The preview's drawing through the processing chain.
+  PreviewSession* previewSession = nullptr;
 
  private:
   HWND CreateDialogOfKind(HWND owner, const char* advancedTemplate);
@@ -149,6 +157,13 @@ class ScanUi : public SizeFieldsOwner {
   void OpenTool(HWND dlg, int id);
   void TypedResolution(HWND dlg);
   bool IsBlackAndWhite() const;
+  // Preview commands (win32_scan_ui_preview.cpp).
+  void PreviewCommand(HWND dlg, int id);
+  void AutoLocateCommand(HWND dlg);
+  void DeleteMarqueeCommand(HWND dlg);
+  void SaveIniSettingsForPreview();
+  void RecreatePreviewWindow(HWND dlg);
+  void RestoreCachedPreview();
 
   HWND activeModeless_ = nullptr;
   HICON previousClassIcon_ = nullptr;

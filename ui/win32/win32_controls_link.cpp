@@ -7,7 +7,10 @@
 #include "scan_ui.h"
 #include "tone_curve_edit.h"
 #include "win32_controls.h"
+#include "win32_preview_session.h"
+#include "win32_preview_window.h"
 #include "win32_profile_store.h"
+#include "win32_widgets_link.h"
 
 namespace qv {
 
@@ -22,8 +25,18 @@ struct ControlsLink : ControlsHost {
   ControlsState state;
   uint8_t tables[3 * 256];
   uint8_t maps[4 * 256] = {};
-  ToneCurveRecord noCurve;
+  // The tone curve the preview, the scan and the tone dialog work on: a copy
+  // of the list entry, which only the tone dialog's OK writes back.
+  ToneCurveRecord currentToneCurve;
   bool previewLocked = false;
+
+  // The current tone curve taken from the list (an identity record when
+  // the index names no entry).
+  void TakeToneCurveFromList() {
+    const int32_t i = ui->settings.toneCurveIndex;
+    currentToneCurve = i >= 0 && i < int32_t(ui->toneCurves.size()) ? ui->toneCurves[i]
+                                                                     : IdentityToneCurve();
+  }
 
   const NamedListRecord* ImageType() const {
     const int32_t i = ui->settings.imageTypeIndex;
@@ -33,7 +46,7 @@ struct ControlsLink : ControlsHost {
 
   HINSTANCE Instance() override { return Module().instance; }
   HWND MainDialog() override { return ui->mainWindow; }
-  HWND PreviewWindow() override { return nullptr; }
+  HWND PreviewWindow() override { return PreviewWindowOf(ui->widgets); }
   void SetActiveModeless(HWND dialog) override { ui->SetActiveModeless(dialog); }
   int32_t CommandLevel() override { return Record() ? Record()->commandLevel : 0; }
   int32_t OptionUnit() override { return Record() ? Record()->optionUnit : 2; }
@@ -64,43 +77,53 @@ struct ControlsLink : ControlsHost {
     if (previewLocked && ui->previewImage) GlobalUnlock(ui->previewImage);
     previewLocked = false;
   }
-  UiRect Selection() override { return ui->currentRect; }
+  UiRect Selection() override { return ui->geometry.selection; }
   int32_t* DialogPositions() override { return ui->settings.dialogPositions; }
   std::string WindowsFolder() override { return qv::WindowsFolder(); }
   std::string CalibrationFolder() override { return ui->settings.calibrationFolder; }
-  void PlacePreviewWindow() override {}
-  void RefreshPreview() override {}
-  void RefreshPreviewAfterVariation() override {}
-  void RenderPreview() override {}
-  void ClearPreview() override {}
+  qv::PreviewWindow* Window() const { return PreviewWindowObjectOf(ui->widgets); }
+  void PlacePreviewWindow() override {
+    if (qv::PreviewWindow* w = Window()) w->PlacePreviewWindow(true);
+  }
+  void RefreshPreview() override { SessionRefreshPreview(ui->previewSession); }
+  void RefreshPreviewAfterVariation() override {
+    SessionRefreshAfterVariation(ui->previewSession);
+  }
+  void RenderPreview() override { SessionRenderPreview(ui->previewSession); }
+  void ClearPreview() override {
+    if (qv::PreviewWindow* w = Window()) w->ClearPreview();
+  }
   void SetEyedropperCursor(bool armed) override {
+    if (qv::PreviewWindow* w = Window()) w->mouse().cursorState = armed ? kCursorPicker : 0;
     SetCursor(LoadCursor(nullptr, armed ? IDC_CROSS : IDC_ARROW));
   }
-  void DrawOwnerButton(HWND, const DRAWITEMSTRUCT* item) override {
-    FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
+  // The preview window reads the same flag when the mouse goes down on it.
+  uint16_t* EyedropperFlag() override {
+    qv::PreviewWindow* w = Window();
+    return w != nullptr ? &w->mouse().eyedropperActive : nullptr;
+  }
+  void DrawOwnerButton(HWND dialog, const DRAWITEMSTRUCT* item) override {
+    DrawMainDialogItem(ui->widgets, dialog, item);
   }
   void DrawColourSwatch(HWND dialog, int id, COLORREF colour) override {
-    HWND c = GetDlgItem(dialog, id);
-    if (!c) return;
-    HDC dc = GetDC(c);
-    RECT r;
-    GetClientRect(c, &r);
-    HBRUSH b = CreateSolidBrush(colour);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-    ReleaseDC(c, dc);
+    DrawSwatchOf(ui->widgets, dialog, id, colour);
   }
-  const uint8_t* WorkingToneTables() override { return tables; }
-  uint8_t* ToneCurveMaps() override { return maps; }
+  // The preview chain's tables and maps are the ones the tools show and the
+  // scan takes; the link's own serve only without a preview session.
+  const uint8_t* WorkingToneTables() override {
+    const uint8_t* t = SessionToneTables(ui->previewSession);
+    return t != nullptr ? t : tables;
+  }
+  uint8_t* ToneCurveMaps() override {
+    uint8_t* m = SessionCurveMaps(ui->previewSession);
+    return m != nullptr ? m : maps;
+  }
   void BuildToneCurveMaps(const ToneCurveRecord& curve) override {
     uint8_t m[kToneChannels][256];
     qv::ToneCurveMaps(curve, m);
-    std::memcpy(maps, m, sizeof maps < sizeof m ? sizeof maps : sizeof m);
+    std::memcpy(ToneCurveMaps(), m, sizeof maps < sizeof m ? sizeof maps : sizeof m);
   }
-  ToneCurveRecord* CurrentToneCurve() override {
-    const int32_t i = ui->settings.toneCurveIndex;
-    return i >= 0 && i < int32_t(ui->toneCurves.size()) ? &ui->toneCurves[i] : &noCurve;
-  }
+  ToneCurveRecord* CurrentToneCurve() override { return &currentToneCurve; }
   int32_t ToneCurveIndex() override { return ui->settings.toneCurveIndex; }
   void SetToneCurveIndex(int32_t index) override { ui->settings.toneCurveIndex = index; }
   void CommitToneCurves(const std::vector<ToneCurveRecord>& list, int32_t index) override {
@@ -143,7 +166,13 @@ void ControlsAutoExposure(ControlsLink* link, HWND dialog) {
 }
 
 void ControlsReset(ControlsLink* link) {
-  if (link) ResetImageControls(link->state, link->tables, link->maps);
+  if (!link) return;
+  ResetImageControls(link->state, link->tables, link->maps);
+  link->TakeToneCurveFromList();
+}
+
+void ControlsTakeToneCurve(ControlsLink* link) {
+  if (link) link->TakeToneCurveFromList();
 }
 
 bool ControlsFinalTables(ControlsLink* link, unsigned char tables[3][256], ControlsValues* v) {
@@ -151,17 +180,36 @@ bool ControlsFinalTables(ControlsLink* link, unsigned char tables[3][256], Contr
   const SliderEntry* e = link->state.sliders.e;
   link->BuildToneCurveMaps(*link->CurrentToneCurve());
   uint8_t channels[3][256];
-  std::memcpy(channels, link->maps, sizeof channels);
+  const uint8_t* maps = link->ToneCurveMaps();
+  std::memcpy(channels, maps, sizeof channels);
   BuildExposureToneTables(link->state.colour, e[kSliderExposure].current * 0.1f,
                           e[kSliderGamma].current * 0.01f,
                           static_cast<int16_t>(e[kSliderHighlight].current),
                           static_cast<int16_t>(e[kSliderShadow].current),
                           static_cast<int16_t>(e[kSliderGreyBalance].current),
-                          link->maps + 3 * 256, channels, tables);
+                          maps + 3 * 256, channels, tables);
   v->exposure = e[kSliderExposure].current;
   v->threshold = e[kSliderThreshold].current;
   v->saturation = e[kSliderSaturation].current;
   return true;
+}
+
+ControlsState* ControlsStateOf(ControlsLink* link) {
+  return link != nullptr ? &link->state : nullptr;
+}
+
+const NamedListRecord* CurrentToneCurveOf(ControlsLink* link) {
+  return link != nullptr ? &link->currentToneCurve : nullptr;
+}
+
+void ControlsEyedropperPick(ControlsLink* link, POINT point) {
+  if (link == nullptr) return;
+  PickColour(link->state, point.x, point.y);
+  link->SetEyedropperCursor(false);
+}
+
+void ControlsBuildCalibration(ControlsLink* link) {
+  if (link != nullptr) BuildCalibrationTable(link->state);
 }
 
 bool ControlsAvailable() { return true; }

@@ -11,6 +11,8 @@ namespace qv {
 
 class ScanUi;
 struct ControlsLink;
+struct ControlsState;
+struct NamedListRecord;
 
 ControlsLink* AttachControls(ScanUi* ui);
 void DetachControls(ControlsLink* link);
@@ -23,6 +25,8 @@ bool ControlsScroll(ControlsLink* link, HWND dialog, int code, int thumb, HWND b
 // slider to its default.
 void ControlsAutoExposure(ControlsLink* link, HWND dialog);
 void ControlsReset(ControlsLink* link);
+// The current tone curve taken (again) from the tone-curve list.
+void ControlsTakeToneCurve(ControlsLink* link);
 // The final scan's working tables red, green, blue from the sliders, the
 // colour state and the current tone curve, with the slider values the
 // request also takes; false (nothing written) without the controls.
@@ -30,6 +34,16 @@ struct ControlsValues {
   int32_t exposure = 0, threshold = 128, saturation = 0;
 };
 bool ControlsFinalTables(ControlsLink* link, unsigned char tables[3][256], ControlsValues* v);
+// The member group of the tool dialogs (sliders, colour state,
+// calibration), null without the controls.
+ControlsState* ControlsStateOf(ControlsLink* link);
+// The tone curve the preview and the scan use, null when there is none.
+const NamedListRecord* CurrentToneCurveOf(ControlsLink* link);
+// The eyedropper's pick at a client point of the preview window.
+void ControlsEyedropperPick(ControlsLink* link, POINT point);
+// The calibration table from the built-in entries and the calibration
+// folder's files (the screen's SCREEN.CAL among them).
+void ControlsBuildCalibration(ControlsLink* link);
 // Whether the controls library is in this build.
 bool ControlsAvailable();
 

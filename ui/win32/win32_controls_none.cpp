@@ -9,7 +9,12 @@ HWND OpenToolDialog(ControlsLink*, int, HWND) { return nullptr; }
 bool ControlsScroll(ControlsLink*, HWND, int, int, HWND) { return false; }
 void ControlsAutoExposure(ControlsLink*, HWND) {}
 void ControlsReset(ControlsLink*) {}
+void ControlsTakeToneCurve(ControlsLink*) {}
 bool ControlsFinalTables(ControlsLink*, unsigned char[3][256], ControlsValues*) { return false; }
+ControlsState* ControlsStateOf(ControlsLink*) { return nullptr; }
+const NamedListRecord* CurrentToneCurveOf(ControlsLink*) { return nullptr; }
+void ControlsEyedropperPick(ControlsLink*, POINT) {}
+void ControlsBuildCalibration(ControlsLink*) {}
 bool ControlsAvailable() { return false; }
 
 }  // namespace qv

@@ -16,6 +16,7 @@
 #include "preview_cache.h"
 #endif
 #include "win32_controls_link.h"
+#include "win32_preview_session.h"
 #include "win32_widgets_link.h"
 #include "win32_profile_store.h"
 
@@ -89,12 +90,6 @@ void FitSplash(HWND dlg) {
   if (HWND b = GetDlgItem(dlg, kSplashButton)) MoveWindow(b, 0, 0, r.right, r.bottom, FALSE);
 }
 
-// The picture buttons until the owner-drawn buttons are wired: the face
-// colour only.
-void DrawOwnerItem(const DRAWITEMSTRUCT* di) {
-  FillRect(di->hDC, &di->rcItem, GetSysColorBrush(COLOR_BTNFACE));
-}
-
 // The measuring pass: the advanced template once more as a modal dialog
 // without owner, ended in its WM_INITDIALOG. Its copy is made invisible, so
 // that the window is never mapped.
@@ -131,9 +126,11 @@ ScanUi::ScanUi() {
   Module().firstDialog = true;
   controls = AttachControls(this);
   widgets = AttachWidgets(this);
+  previewSession = AttachPreviewSession(this);
 }
 
 ScanUi::~ScanUi() {
+  DetachPreviewSession(previewSession);
   DetachControls(controls);
   if (Module().previewClassRegistered) {
     UnregisterPreviewWindowClass(widgets);
@@ -256,6 +253,7 @@ BOOL ScanUi::CreateMainDialog(HWND owner) {
       DestroyPreviewWindowOf(widgets);
       CreatePreviewWindowOn(widgets, dlg);
       fullPreviewShown = !zoomedPreviewShown;
+      RestoreCachedPreview();
     }
     if (HWND anchor = GetDlgItem(dlg, kPreviewAnchor)) SetFocus(anchor);
   }
@@ -434,11 +432,8 @@ void ScanUi::InitDialogCommon(HWND dlg) {
   settings.destinationIndex = destIndex;
   int32_t unused = 0;
   toneCurves = LoadNamedList(&ini, NamedListKind::kToneCurves, letter, &unused);
+  ControlsTakeToneCurve(controls);
   currentRect = UiRect{};
-  if (m.record) {
-    geometry.SetFullArea(*m.record, settings.docSource);
-    geometry.InitPreviewGeometry(m.measuredWidth, m.measuredHeight, false, m.record);
-  }
   scale = 100;
   if (settings.imageTypeIndex < 0 || settings.imageTypeIndex >= int32_t(imageTypes.size()))
     settings.imageTypeIndex = 0;
@@ -448,6 +443,12 @@ void ScanUi::InitDialogCommon(HWND dlg) {
   FillNamedCombo(dlg, kImageType, imageTypes, settings.imageTypeIndex);
   FillNamedCombo(dlg, kDestination, destinations, settings.destinationIndex);
   FillResolutions(dlg);
+  ControlsBuildCalibration(controls);
+  // The fit chooses among the resolutions the list was just filled with.
+  if (m.record) {
+    geometry.SetFullArea(*m.record, settings.docSource);
+    geometry.InitPreviewGeometry(m.measuredWidth, m.measuredHeight, false, m.record);
+  }
   for (int id : {kTools, kGamma, kColor, kAutoExposure, kReset, kAutoLocate}) Enable(dlg, id, false);
   Enable(dlg, kPreview, true);
   Enable(dlg, kZoom, false);
@@ -462,6 +463,7 @@ void ScanUi::InitAdvancedDialog(HWND dlg) {
   if (!settings.saveValues && rec) rec->unsharpMask = static_cast<uint8_t>(settings.unsharpMask);
   MarkSizesDirty();
   previewImage = nullptr;
+  previewFrame = UiRect{};
   for (int c = 0; c < 3; ++c) {
     colourGains[c] = 1.0f;
     colourOffsets[c] = 0.0f;
@@ -520,7 +522,7 @@ INT_PTR ScanUi::SplashDialogProc(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
       return FALSE;
     }
     case WM_DRAWITEM:
-      DrawOwnerItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+      DrawMainDialogItem(widgets, dlg, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
       return TRUE;
   }
   return FALSE;
@@ -533,9 +535,13 @@ INT_PTR CALLBACK AboutDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       FitSplash(dlg);
       return TRUE;
     }
-    case WM_DRAWITEM:
-      DrawOwnerItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    case WM_DRAWITEM: {
+      // The picture with the version, drawn as the splash screen draws it.
+      ScanUi* ui = Module().ui;
+      DrawMainDialogItem(ui ? ui->widgets : nullptr, dlg,
+                         reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
       return TRUE;
+    }
     case WM_COMMAND:
       if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) EndDialog(dlg, 0);
       return TRUE;
@@ -615,6 +621,9 @@ INT_PTR ScanUi::AdvancedDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_DRAWITEM:
       DrawMainDialogItem(widgets, dlg, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+      return TRUE;
+    case WM_SETCURSOR:
+      SetWindowLongPtrA(dlg, DWLP_MSGRESULT, TrackMainStatusLine(widgets, dlg, msg, wp, lp));
       return TRUE;
     case WM_HSCROLL:
       ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),
@@ -866,6 +875,8 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
           Enable(dlg, c, false);
         MarkSizesDirty();
         previewImage = nullptr;
+        previewFrame = UiRect{};
+        if (HWND w = PreviewWindowOf(widgets)) InvalidateRect(w, nullptr, TRUE);
         settings.sourceWidth = settings.sourceHeight = 0;
         marquees.Clear();
         currentRect = UiRect{};
@@ -884,6 +895,8 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
           settings.imageTypeIndex = static_cast<int32_t>(sel);
           if (IsBlackAndWhite() != wasBw) resolution = 0;
           Enable(dlg, kUnsharpMask, !IsBlackAndWhite());
+          geometry.bwImageType = IsBlackAndWhite() ? 1 : 0;
+          SessionRefreshPreview(previewSession);
         }
         MarkSizesDirty();
       }
@@ -895,12 +908,14 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
           settings.destinationIndex = static_cast<int32_t>(sel);
           resolution = 0;
           FillResolutions(dlg);
+          SessionRefreshPreview(previewSession);
         }
         MarkSizesDirty();
       }
       break;
     case kUnsharpMask:
       if (rec) rec->unsharpMask = IsDlgButtonChecked(dlg, kUnsharpMask) == BST_CHECKED ? 1 : 0;
+      SessionRefreshPreview(previewSession);
       break;
     case kResolution:
       if (code == CBN_KILLFOCUS) {
@@ -918,43 +933,15 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       }
       break;
     case kPreview:
-    case kZoom: {
-      previewRunning = true;
-      for (int c : {kPreview, kZoom, kScan, kDocSource, kDocSourceLabel, kAutoLocate, kTools,
-                    kGamma, kColor, kAutoExposure, kReset})
-        Enable(dlg, c, false);
-      previewDocSource = settings.docSource;
-      if (id == kPreview) {
-        m.zoomMode = false;
-        scale = 100;
-        marquees.Clear();
-        fullPreviewShown = true;
-      }
-      if (rec) {
-        rec->prescanPass = 1;
-        rec->focusMode = 0;
-      }
-      Win32ProfileStore ini(m.iniPath);
-      ini.WriteInt("Settings", "Zoom PreView", id == kZoom ? 1 : 0);
-      const int ok = RunPreviewScan();
-      previewRunning = false;
-      Enable(dlg, kPreview, true);
-      Enable(dlg, kAutoLocate, true);
-      Enable(dlg, kZoom, marquees.count() > 0);
-      Enable(dlg, kScan, true);
-      Enable(dlg, kSettings, true);
-      const bool none = rec && rec->optionUnit != 0 && rec->optionUnit != 1;
-      Enable(dlg, kDocSource, !none);
-      Enable(dlg, kDocSourceLabel, !none);
-      if (ok) {
-        m.zoomMode = id == kZoom;
-      } else if (!previewImage) {
-        for (int c : {kTools, kGamma, kAutoExposure, kColor, kReset, kAutoLocate, kSettings})
-          Enable(dlg, c, false);
-      }
-      if (HWND p = GetDlgItem(dlg, kPreview)) SetFocus(p);
+    case kZoom:
+      PreviewCommand(dlg, id);
       break;
-    }
+    case kAutoLocate:
+      AutoLocateCommand(dlg);
+      break;
+    case kDeleteMarquee:
+      DeleteMarqueeCommand(dlg);
+      break;
     case kTools:
     case kGamma:
     case kColor:
@@ -967,6 +954,7 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       ControlsReset(controls);
       Enable(dlg, kReset, false);
       if (HWND c = GetDlgItem(dlg, kConfiguration)) SetFocus(c);
+      SessionRefreshPreview(previewSession);
       break;
     case kHelp: {
       const std::string help = WindowsFolder() + "\\TWAIN_32\\QVDRVFB\\QVSRCE.HLP";
@@ -1042,6 +1030,12 @@ int ScanUi::WriteFinalRequest() {
     in.frameTop = area.top;
     in.frameWidth = area.right - area.left;
     in.frameHeight = area.bottom - area.top;
+  } else if (!previewFrame.IsEmpty()) {
+    // No marquee: the whole area the preview shows.
+    in.frameLeft = previewFrame.left;
+    in.frameTop = previewFrame.top;
+    in.frameWidth = previewFrame.right - previewFrame.left;
+    in.frameHeight = previewFrame.bottom - previewFrame.top;
   } else {
     in.frameWidth = geometry.frameWidth100;
     in.frameHeight = geometry.frameHeight100;
@@ -1062,41 +1056,6 @@ int ScanUi::WriteFinalRequest() {
     if (text[0]) resolution = rec->xResolution = rec->yResolution = std::atoi(text);
   }
   return 0;
-}
-
-int ScanUi::RunPreviewScan() {
-  UiModule& m = Module();
-  ScanRecord* rec = m.record;
-  if (!rec) return 0;
-  if (marquees.zoomNodeEdited()) marquees.SetZoomRecord(ZoomRecord{}, nullptr);
-  geometry.SetViewArea(rec, &marquees);
-  marquees.EnterZoom(currentRect);
-  rubberBandDrawn = false;
-  if (!WritePreviewRequestFields(settings.docSource, settings.fastPreview != 0,
-                                 rec->colorMatching != 0, rec))
-    return 0;
-  busy = true;
-  HGLOBAL image = CallPreviewScan();
-  previewImage = image;
-  if (image && IsFeederSource(*rec, settings.docSource)) {
-    rec->frameWidth = geometry.frameWidth100;
-    rec->frameHeight = geometry.frameHeight100;
-  }
-  if (image && GlobalSize(image) >= sizeof(BITMAPINFOHEADER)) {
-    if (const BITMAPINFOHEADER* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(image))) {
-      previewWidth = h->biWidth & 0xFFFF;
-      previewHeight = h->biHeight & 0xFFFF;
-      GlobalUnlock(image);
-    }
-  }
-  if (fullPreviewShown || dialogKind == 1) {
-    WritePreviewCache();
-    fullPreviewShown = true;
-  } else if (marquees.zoomed()) {
-    WritePreviewCache();
-    fullPreviewShown = false;
-  }
-  return image ? 1 : 0;
 }
 
 INT_PTR ScanUi::AdfDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {

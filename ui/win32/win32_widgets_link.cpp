@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "scan_ui.h"
+#include "win32_controls_link.h"
+#include "win32_preview_session.h"
 #include "win32_owner_button.h"
 #include "win32_preview_window.h"
 #include "win32_rubber_band.h"
@@ -33,15 +35,17 @@ struct WidgetsLink : PreviewWindowHost, OwnerDrawHost {
   void CaptureSnapshot(uint8_t out[kSnapshotBytes]) override { std::memset(out, 0, kSnapshotBytes); }
   void ApplySnapshotFrom(const uint8_t*) override {}
   bool HasPreviewImage() override { return ui->previewImage != nullptr; }
-  void RefreshPreview() override {}
+  void RefreshPreview() override { SessionRefreshPreview(ui->previewSession); }
   void UpdateScaleRange() override {}
-  void EyedropperPick(HWND, POINT) override {}
+  void EyedropperPick(HWND, POINT point) override { ControlsEyedropperPick(ui->controls, point); }
   bool FeederSource() override {
     const ScanRecord* rec = qv::Module().record;
     return ui->settings.docSource >= 1 && rec != nullptr && rec->optionUnit == 0;
   }
   bool ZoomMode() override { return qv::Module().zoomMode; }
   UiRect ZoomSourceRect10() override { return ui->zoomOrigin; }
+  bool Busy() override { return ui->busy; }
+  bool PreviewScanRunning() override { return ui->previewRunning; }
 
   // --- OwnerDrawHost
   HINSTANCE Module() override { return qv::Module().instance; }
@@ -71,6 +75,15 @@ LRESULT CALLBACK PreviewWindowStub(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 WidgetsLink* AttachWidgets(ScanUi* ui) { return new WidgetsLink(ui); }
 void DetachWidgets(WidgetsLink* link) { delete link; }
 
+PreviewWindow* PreviewWindowObjectOf(WidgetsLink* link) {
+  return link != nullptr ? &link->preview : nullptr;
+}
+RubberBand* RubberBandOf(WidgetsLink* link) { return link != nullptr ? &link->band : nullptr; }
+PreviewWindowHost* PreviewHostOf(WidgetsLink* link) { return link; }
+void DrawSwatchOf(WidgetsLink* link, HWND dialog, int id, COLORREF colour) {
+  if (link != nullptr) DrawColourSwatch(link, nullptr, id, colour, 0, 0, dialog);
+}
+
 bool RegisterPreviewWindowClass(WidgetsLink* link) {
   return link != nullptr && link->preview.RegisterPreviewClass(PreviewWindowStub);
 }
@@ -84,6 +97,11 @@ void DestroyPreviewWindowOf(WidgetsLink* link) {
   if (link != nullptr) link->preview.DestroyPreviewWindow();
 }
 HWND PreviewWindowOf(WidgetsLink* link) { return link != nullptr ? link->preview.window() : nullptr; }
+
+LRESULT TrackMainStatusLine(WidgetsLink* link, HWND dialog, UINT message, WPARAM wParam,
+                            LPARAM lParam) {
+  return TrackStatusLine(qv::Module().instance, dialog, message, wParam, lParam);
+}
 
 void DrawMainDialogItem(WidgetsLink* link, HWND dialog, const DRAWITEMSTRUCT* item) {
   if (link == nullptr) {

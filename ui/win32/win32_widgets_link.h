@@ -8,6 +8,9 @@
 namespace qv {
 
 class ScanUi;
+class PreviewWindow;
+class PreviewWindowHost;
+class RubberBand;
 struct WidgetsLink;
 
 WidgetsLink* AttachWidgets(ScanUi* ui);
@@ -20,6 +23,17 @@ void UnregisterPreviewWindowClass(WidgetsLink* link);
 bool CreatePreviewWindowOn(WidgetsLink* link, HWND mainDialog);
 void DestroyPreviewWindowOf(WidgetsLink* link);
 HWND PreviewWindowOf(WidgetsLink* link);
+// The preview window object, its rubber band (whose framesShown says the
+// marquee frames are drawn) and the host it calls; null without widgets.
+PreviewWindow* PreviewWindowObjectOf(WidgetsLink* link);
+RubberBand* RubberBandOf(WidgetsLink* link);
+PreviewWindowHost* PreviewHostOf(WidgetsLink* link);
+// The colour sample of the colour dialogs in control id of dialog.
+void DrawSwatchOf(WidgetsLink* link, HWND dialog, int id, COLORREF colour);
+// WM_SETCURSOR of the advanced dialog: the status line follows the control
+// under the pointer.
+LRESULT TrackMainStatusLine(WidgetsLink* link, HWND dialog, UINT message, WPARAM wParam,
+                            LPARAM lParam);
 // WM_DRAWITEM of a main dialog.
 void DrawMainDialogItem(WidgetsLink* link, HWND dialog, const DRAWITEMSTRUCT* item);
 

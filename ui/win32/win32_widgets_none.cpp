@@ -10,6 +10,24 @@ void UnregisterPreviewWindowClass(WidgetsLink*) {}
 bool CreatePreviewWindowOn(WidgetsLink*, HWND) { return false; }
 void DestroyPreviewWindowOf(WidgetsLink*) {}
 HWND PreviewWindowOf(WidgetsLink*) { return nullptr; }
+PreviewWindow* PreviewWindowObjectOf(WidgetsLink*) { return nullptr; }
+RubberBand* RubberBandOf(WidgetsLink*) { return nullptr; }
+PreviewWindowHost* PreviewHostOf(WidgetsLink*) { return nullptr; }
+void DrawSwatchOf(WidgetsLink*, HWND dialog, int id, COLORREF colour) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) return;
+  HDC dc = GetDC(c);
+  RECT r;
+  GetClientRect(c, &r);
+  HBRUSH b = CreateSolidBrush(colour);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  ReleaseDC(c, dc);
+}
+LRESULT TrackMainStatusLine(WidgetsLink*, HWND dialog, UINT message, WPARAM wParam,
+                            LPARAM lParam) {
+  return DefWindowProcA(dialog, message, wParam, lParam);
+}
 void DrawMainDialogItem(WidgetsLink*, HWND, const DRAWITEMSTRUCT* item) {
   FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
 }

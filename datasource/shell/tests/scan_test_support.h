@@ -38,6 +38,13 @@ std::vector<std::string> LoggedCommands(const std::string& logPath,
 // lines) and names it in the environment for the next open.
 void UseEmulatorConfig(const std::string& lines);
 
+// Whole-stack scenarios whose emulator is configured once per process: in
+// the test's own process, runs the current test in a child process of the
+// same program and answers true (the test is done here); in that child,
+// false.
+bool RunInOwnProcess();
+bool InScenarioProcess();
+
 class ScanFixture : public ::testing::Test {
  protected:
   void SetUp() override;

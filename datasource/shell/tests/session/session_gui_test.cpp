@@ -30,42 +30,7 @@ namespace qv {
 namespace test {
 namespace {
 
-const char kScenarioVariable[] = "QV_SESSION_SCENARIO";
 enum : int { kMeterBarId = 106, kWarmUpTextId = 470 };
-
-bool InScenarioProcess() { return GetEnvironmentVariableA(kScenarioVariable, nullptr, 0) > 0; }
-
-// In the test's own process: runs the current test in a child process and
-// answers true (the test is done here). In that child: false.
-bool RunInOwnProcess() {
-  if (InScenarioProcess()) return false;
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  char exe[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string command = std::string("\"") + exe + "\" --gtest_filter=" +
-                        info->test_suite_name() + "." + info->name();
-  SetEnvironmentVariableA(kScenarioVariable, "1");
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(exe, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  SetEnvironmentVariableA(kScenarioVariable, nullptr);
-  if (!started) {
-    ADD_FAILURE() << "cannot start " << command;
-    return true;
-  }
-  if (WaitForSingleObject(process.hProcess, 240000) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
-    ADD_FAILURE() << "the scenario did not end";
-  }
-  DWORD code = 99;
-  GetExitCodeProcess(process.hProcess, &code);
-  EXPECT_EQ(0u, code) << "scenario " << info->name() << " failed (its output is above)";
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}
 
 std::string LogPath() { return BinFolder() + "\\session_gui_exchanges.log"; }
 

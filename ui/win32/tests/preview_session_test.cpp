@@ -1,0 +1,690 @@
+// A scanning session in the advanced dialog as its user meets it, through
+// the whole stack (stand-in source manager, QVSRCE.DS, QVUIDL.DLL,
+// QVDEVM.DLL, QVCOMX.DLL and the QVSCANIO stand-in over the emulated
+// scanner): Preview draws the scanner's picture in the preview window; a
+// marquee drawn, moved and resized with the mouse is what Scan delivers;
+// Zoom shows the marquee's area; Delete removes it and the next Scan
+// delivers the whole preview again; Auto Locate finds a dark document on a
+// white glass. The preview window's pixels are read back from the screen.
+//
+// The emulator reads its configuration once per process, so every test
+// runs in a process of its own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver_folder.h"
+#include "emulator.h"
+#include "message_box_hook.h"
+#include "scan_test_support.h"
+
+namespace qv {
+namespace test {
+namespace {
+
+const char kProduct[] = "ORVEX Quiral Scan FB";
+// The emulated glass: 3400 x 4680 pixels at 400 dpi, 1/100 inch.
+constexpr int kFullWidth100 = 850, kFullHeight100 = 1170;
+
+std::string DriverFolderFile(const char* name) { return DriverFile(name); }
+
+std::string Boxes() {
+  std::string all;
+  for (const std::string& t : AnsweredBoxTexts()) all += " [" + t + "]";
+  return all;
+}
+
+class PreviewSession : public ScanFixture {
+ protected:
+  void SetUp() override {
+    if (RunInOwnProcess()) {
+      skipped_ = true;
+      return;
+    }
+    emulatorConfig = EmulatorLines();
+    ScanFixture::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string ui = DriverFolderFile("QVUIDL.DLL");
+    ASSERT_TRUE(CopyFileA((BinFolder() + "\\QVUIDL.DLL").c_str(), ui.c_str(), FALSE) ||
+                FileExists(ui));
+    const std::string ini = DriverFolderFile("QVSRCE.INI");
+    WritePrivateProfileStringA("Settings", "Automatic Preview", "0", ini.c_str());
+    WritePrivateProfileStringA("Settings", "Save values", "0", ini.c_str());
+    WritePrivateProfileStringA("Settings", "Auto Exposure", "0", ini.c_str());
+    // No sharpening, so that every pixel is the scanner's own.
+    WritePrivateProfileStringA("Settings", "UnSharp Mask", "0", ini.c_str());
+    // The identity colour matrix, so that the colours of the preview are
+    // the scanner's through the tone tables alone; the source reads it when
+    // it opens.
+    for (int k = 0; k < 9; ++k) {
+      char key[8];
+      std::snprintf(key, sizeof key, "Coeff%d", k);
+      WritePrivateProfileStringA("ColorProfile", key, k % 4 == 0 ? "32" : "0", ini.c_str());
+    }
+    ASSERT_EQ(TWRC_SUCCESS, CloseSource());
+    ASSERT_EQ(TWRC_SUCCESS, OpenSource());
+    DeleteFileA(DriverFolderFile("PREVIUB7.BMP").c_str());
+    TW_USERINTERFACE show{TRUE, FALSE, nullptr};
+    ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &show));
+    dlg_ = FindWindowA("#32770", kProduct);
+    ASSERT_NE(dlg_, nullptr);
+    // From now on a dialog with the product's caption is a message box of
+    // the source or the dialogs (the main dialog is up already).
+    ASSERT_TRUE(AnswerMessageBoxes(kProduct));
+    preview_ = FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr);
+    ASSERT_NE(preview_, nullptr);
+    SetForegroundWindow(dlg_);
+    SetActiveWindow(dlg_);
+  }
+  void TearDown() override {
+    if (skipped_) return;
+    StopAnsweringMessageBoxes();
+    ScanFixture::TearDown();
+  }
+  virtual std::string EmulatorLines() const { return ""; }
+
+  // A preview scan makes the preview window anew.
+  void Command(int id) {
+    SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    preview_ = FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr);
+  }
+  bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(dlg_, id)) != FALSE; }
+  int Resolution() {
+    char text[16] = {};
+    GetDlgItemTextA(dlg_, 372, text, sizeof text);
+    return std::atoi(text);
+  }
+  // The preview window's client area as red, green, blue samples, read
+  // back from the screen.
+  // What the window shows once its pending paint is done.
+  Image Screen() {
+    UpdateWindow(preview_);
+    return WindowPixels(preview_);
+  }
+  Image WindowPixels(HWND window) {
+    RECT r;
+    GetClientRect(window, &r);
+    Image img;
+    img.width = r.right;
+    img.height = r.bottom;
+    img.channels = 3;
+    HDC dc = GetDC(window);
+    HDC mem = CreateCompatibleDC(dc);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = img.width;
+    bi.bmiHeader.biHeight = -img.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, img.width, img.height, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    const uint8_t* p = static_cast<const uint8_t*>(bits);
+    for (int i = 0; i < img.width * img.height; ++i) {
+      img.samples.push_back(p[4 * i + 2]);
+      img.samples.push_back(p[4 * i + 1]);
+      img.samples.push_back(p[4 * i]);
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(window, dc);
+    return img;
+  }
+  // The status line (188) as drawn with the pointer over control id.
+  Image StatusLineOver(int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg_, id), &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(dlg_, WM_SETCURSOR, reinterpret_cast<WPARAM>(GetDlgItem(dlg_, id)),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return WindowPixels(GetDlgItem(dlg_, 188));
+  }
+  // The preview image's size from the cache file the preview wrote.
+  bool CachedPreview(Image* out) { return ReadBmpFile(DriverFolderFile("PREVIUB7.BMP"), out); }
+
+  // Mouse input as the window receives it; the cursor is put where the
+  // pointer is, so that the window's cursor state (move, resize, new area)
+  // is the one a person would see.
+  void PointerAt(POINT p) {
+    POINT s = p;
+    ClientToScreen(preview_, &s);
+    SetCursorPos(s.x, s.y);
+    SendMessageA(preview_, WM_SETCURSOR, reinterpret_cast<WPARAM>(preview_),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  }
+  void Drag(POINT from, POINT to) {
+    PointerAt(from);
+    SendMessageA(preview_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+      const LONG x = from.x + (to.x - from.x) * i / steps, y = from.y + (to.y - from.y) * i / steps;
+      SendMessageA(preview_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    }
+    SendMessageA(preview_, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+  }
+  // Scan in the dialog and the image the application receives.
+  bool ScanImage(Image* out) {
+    Command(1);
+    if (NextSourceMessage() != MSG_XFERREADY) {
+      ADD_FAILURE() << "no transfer after Scan" << Boxes();
+      return false;
+    }
+    const bool ok = NativeImage(out);
+    TW_PENDINGXFERS pending{};
+    Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+    return ok;
+  }
+
+  HWND dlg_ = nullptr, preview_ = nullptr;
+  bool skipped_ = false;
+};
+
+// The tone table of the image controls at gamma g (x 100), highlight 245
+// and shadow 8 with exposure 0 (the defaults have gamma 100), as the
+// dialogs' formula gives it: y = e (0.5 + 255 x 2^(log2(i / 255) / g +
+// bh)) + f, with bh = -0.05772 - log2(245 / 255) / g, c the same curve at
+// the shadow 8, e = 237 / (245 - c) and f = 8 - c e, truncated to 0..255.
+std::vector<uint8_t> ToneTable(int gamma100) {
+  std::vector<uint8_t> table(256);
+  auto log2of = [](double x) { return 3.3219281 * std::log10(x); };
+  const double g = gamma100 / 100.0;
+  const double bh = -0.05772 - log2of(245.0 / 255.0) / g;
+  const double c = 0.5 + 255.0 * std::exp2(log2of(8.0 / 255.0) / g + bh);
+  const double e = 237.0 / (245.0 - c), f = 8.0 - c * e;
+  for (int i = 1; i < 256; ++i) {
+    const double y = e * (0.5 + 255.0 * std::exp2(log2of(i / 255.0) / g + bh)) + f;
+    table[i] = static_cast<uint8_t>(y < 0 ? 0 : y > 255 ? 255 : y);
+  }
+  return table;
+}
+
+const uint8_t* DefaultToneTable() {
+  static const std::vector<uint8_t> table = ToneTable(100);
+  return table.data();
+}
+
+// The emulator's pattern at device pixel (x0 + x, y0 + y) through a tone
+// table (the default one when none is given).
+Image PatternAt(int x0, int y0, int width, int height, const uint8_t* t = nullptr) {
+  Image img;
+  img.width = width;
+  img.height = height;
+  img.channels = 3;
+  if (t == nullptr) t = DefaultToneTable();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) img.samples.push_back(t[emu::PatternSample(x0 + x, y0 + y, c)]);
+  return img;
+}
+
+Image Crop(const Image& img, int left, int top, int width, int height) {
+  Image out;
+  out.width = width;
+  out.height = height;
+  out.channels = img.channels;
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x)
+      for (int c = 0; c < img.channels; ++c)
+        out.samples.push_back(img.samples[(size_t(y) * img.width + x) * img.channels + c]);
+  return out;
+}
+
+// The area (device pixels at dpi) a selection of preview pixels
+// (left, top)-(right, bottom) of a full preview pw x ph scans: its corner
+// and its size in 1/100 inch, truncated, then in pixels.
+struct Area {
+  int x, y, width, height;
+};
+Area ScanAreaOf(RECT sel, int pw, int ph, int dpi) {
+  const int x100 = kFullWidth100 * sel.left / pw, y100 = kFullHeight100 * sel.top / ph;
+  const int w100 = (sel.right - sel.left) * kFullWidth100 / pw;
+  const int h100 = (sel.bottom - sel.top) * kFullHeight100 / ph;
+  return Area{static_cast<int>(0.5 + x100 * dpi * 0.01), static_cast<int>(0.5 + y100 * dpi * 0.01),
+              w100 * dpi / 100, h100 * dpi / 100};
+}
+
+TEST_F(PreviewSession, PreviewMarqueeZoomScanDelete) {
+  if (skipped_) return;
+  // Before a preview the tools have nothing to work on.
+  EXPECT_FALSE(Enabled(941));
+  EXPECT_FALSE(Enabled(956));
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const int pw = cached.width, ph = cached.height;
+  ASSERT_GT(pw, 100);
+  ASSERT_GT(ph, 100);
+  // The preview window shows the scanner's picture of the glass from its
+  // corner, one preview pixel a device pixel at the preview's resolution.
+  // The window is as large as the image with its border, which covers the
+  // last pixels.
+  const Image screen = Screen();
+  ASSERT_GE(screen.width, pw - 2);
+  ASSERT_GE(screen.height, ph - 2);
+  const int sw = pw - 2, sh = ph - 2;
+  ExpectSameImage(PatternAt(0, 0, sw, sh), Crop(screen, 0, 0, sw, sh), "preview window");
+  // The status line follows the pointer over the dialog's controls.
+  const Image overPreview = StatusLineOver(184), overScan = StatusLineOver(1);
+  EXPECT_NE(overPreview.samples, overScan.samples) << "one status text for two controls";
+  EXPECT_EQ(overPreview.samples, StatusLineOver(184).samples);
+  // After a preview the tool buttons and Auto Locate work.
+  EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(Enabled(956));
+  EXPECT_FALSE(Enabled(186)) << "no marquee to zoom into yet";
+
+  // A marquee drawn with the mouse, then moved by (10, 6) and its right
+  // edge pulled out by 8.
+  Drag(POINT{40, 30}, POINT{100, 90});
+  EXPECT_TRUE(Enabled(186));
+  Drag(POINT{70, 60}, POINT{80, 66});
+  Drag(POINT{110, 80}, POINT{118, 80});
+  const RECT marquee{50, 36, 118, 96};
+  // The frame is drawn with exclusive-or over the picture: its pixels are
+  // the picture's inverted, the inside is untouched.
+  const Image framed = Screen();
+  auto at = [&](const Image& img, int x, int y, int c) {
+    return +img.samples[(size_t(y) * img.width + x) * 3 + c];
+  };
+  const uint8_t* t = DefaultToneTable();
+  EXPECT_EQ(at(framed, 80, marquee.top, 0), 255 - t[emu::PatternSample(80, marquee.top, 0)]);
+  EXPECT_EQ(at(framed, marquee.right, 70, 1), 255 - t[emu::PatternSample(marquee.right, 70, 1)]);
+  EXPECT_EQ(at(framed, 80, 70, 2), t[emu::PatternSample(80, 70, 2)]);
+
+  // Scan delivers the marquee's area at the dialog's resolution.
+  const int dpi = Resolution();
+  ASSERT_GT(dpi, 0);
+  const Area a = ScanAreaOf(marquee, pw, ph, dpi);
+  Image scanned;
+  ASSERT_TRUE(ScanImage(&scanned));
+  ExpectSameImage(PatternAt(a.x, a.y, a.width, a.height), scanned, "marquee scan");
+
+  // Zoom shows the marquee's area larger: the zoomed preview's pattern
+  // starts inside the marquee's margin and covers it.
+  Command(186);
+  Image zoomed;
+  ASSERT_TRUE(CachedPreview(&zoomed));
+  EXPECT_GT(zoomed.width, marquee.right - marquee.left);
+  const Image zscreen = Screen();
+  // The zoomed preview's origin (device pixels at its own resolution) from
+  // its first two pixels of the red channel along x and along y.
+  const int zoomDx = (at(zscreen, 1, 0, 0) - at(zscreen, 0, 0, 0) + 256) % 256;  // 3 per pixel
+  EXPECT_EQ(zoomDx, 3) << "one device pixel a preview pixel";
+  // Scan after Zoom still delivers the marquee (the zoomed view keeps it
+  // within a pixel of the preview it was drawn on).
+  Image zoomScan;
+  ASSERT_TRUE(ScanImage(&zoomScan));
+  EXPECT_NEAR(zoomScan.width, a.width, dpi / 50 + 1);
+  EXPECT_NEAR(zoomScan.height, a.height, dpi / 50 + 1);
+  EXPECT_GT(a.x, dpi / 10) << "the zoomed area is not at the glass's corner";
+
+  // Back to the full preview; Delete removes the marquee and the next Scan
+  // delivers the whole preview frame from the corner.
+  Command(184);
+  Drag(POINT{40, 30}, POINT{100, 90});
+  ASSERT_TRUE(Enabled(186));
+  Image again;
+  ASSERT_TRUE(ScanImage(&again));
+  SetFocus(preview_);
+  SendMessageA(preview_, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_FALSE(Enabled(186));
+  Image full;
+  ASSERT_TRUE(ScanImage(&full));
+  EXPECT_NEAR(full.width, kFullWidth100 * dpi / 100, dpi / 10);
+  EXPECT_NEAR(full.height, kFullHeight100 * dpi / 100, dpi / 10);
+  ExpectSameImage(PatternAt(0, 0, 40, 40), Crop(full, 0, 0, 40, 40), "full frame corner");
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
+// A white glass with one dark document on it, from a grey document file.
+class AutoLocateSession : public PreviewSession {
+ protected:
+  std::string EmulatorLines() const override {
+    const std::string path = BinFolder() + "\\preview_session_document.pgm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return "";
+    const int w = 400, h = 300;
+    std::fprintf(f, "P5\n%d %d\n255\n", w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        std::fputc(x >= 120 && x < 260 && y >= 80 && y < 200 ? 40 : 250, f);
+    std::fclose(f);
+    return "imageFile=" + path + "\n";
+  }
+};
+
+TEST_F(AutoLocateSession, FindsTheDarkDocument) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  // The dark pixels of the preview, found by a plain search of the image.
+  int l = cached.width, t = cached.height, r = -1, b = -1;
+  for (int y = 0; y < cached.height; ++y)
+    for (int x = 0; x < cached.width; ++x) {
+      const uint8_t* p = &cached.samples[(size_t(y) * cached.width + x) * 3];
+      if ((p[0] + 3 * p[1] + p[2]) / 5 <= 127) {
+        if (x < l) l = x;
+        if (x > r) r = x;
+        if (y < t) t = y;
+        if (y > b) b = y;
+      }
+    }
+  ASSERT_GT(r, l) << "the document shows on the preview";
+  ASSERT_GT(b, t);
+  const Image before = Screen();
+  EXPECT_FALSE(Enabled(186));
+  Command(956);
+  // The located document is the marquee: its frame is drawn with
+  // exclusive-or just outside the dark pixels, on the right and bottom one
+  // pixel past them, and Zoom can use it.
+  EXPECT_TRUE(Enabled(186));
+  const Image after = Screen();
+  auto px = [](const Image& img, int x, int y) {
+    return +img.samples[(size_t(y) * img.width + x) * 3 + 1];
+  };
+  const int midX = (l + r) / 2, midY = (t + b) / 2;
+  EXPECT_EQ(px(after, l, midY), 255 - px(before, l, midY));
+  EXPECT_EQ(px(after, r + 1, midY), 255 - px(before, r + 1, midY));
+  EXPECT_EQ(px(after, midX, t), 255 - px(before, midX, t));
+  EXPECT_EQ(px(after, midX, b + 1), 255 - px(before, midX, b + 1));
+  // Inside and outside the frame the picture is untouched.
+  EXPECT_EQ(px(after, midX, midY), px(before, midX, midY));
+  EXPECT_EQ(px(after, l - 3, midY), px(before, l - 3, midY));
+  EXPECT_EQ(px(after, r + 4, midY), px(before, r + 4, midY));
+}
+
+// Image types whose previews go through the 8-bit display (grey) and the
+// 1-bit displays (threshold and error diffusion), on this true-colour screen
+// as on a palette screen.
+TEST_F(PreviewSession, GreyAndBlackAndWhitePreviewsDraw) {
+  if (skipped_) return;
+  struct Case {
+    int imageType;  // index in the built-in list
+    const char* name;
+  };
+  const Case cases[] = {{2, "grey"}, {3, "threshold"}, {5, "error diffusion"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendDlgItemMessageA(dlg_, 113, CB_SETCURSEL, c.imageType, 0);
+    SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(113, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dlg_, 113)));
+    Command(184);
+    Image cached;
+    ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+    const Image screen = Screen();
+    const int w = cached.width - 2, h = cached.height - 2;
+    int black = 0, white = 0, greys = 0, coloured = 0, wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &screen.samples[(size_t(y) * screen.width + x) * 3];
+        if (p[0] != p[1] || p[1] != p[2]) ++coloured;
+        if (p[0] == 0) ++black;
+        else if (p[0] == 255) ++white;
+        else ++greys;
+        if (c.imageType == 3) {
+          // The threshold at its default level 110: the offset is 128 -
+          // trunc(255 x (110 / 255)^(1 / 1.8)) on each component of the
+          // preview pixel (limited to 0..255), the grey (b + 3 g + r) x 2 /
+          // 10, white above 128.
+          const uint8_t* q = &cached.samples[(size_t(y) * cached.width + x) * 3];
+          const int offset = 128 - static_cast<int>(255.0 * std::pow(110.0 / 255.0, 0.5555555555555556));
+          auto lim = [&](int v) { v += offset; return v < 0 ? 0 : v > 255 ? 255 : v; };
+          const int grey = (lim(q[2]) + 3 * lim(q[1]) + lim(q[0])) * 2 / 10;
+          wrong += (grey > 128 ? 255 : 0) != p[0];
+        }
+      }
+    EXPECT_EQ(coloured, 0);
+    if (c.imageType == 2) {
+      EXPECT_GT(greys, w * h / 2) << "a grey preview has grey levels";
+    } else {
+      EXPECT_EQ(greys, 0) << "black and white only";
+      EXPECT_GT(black, 0);
+      EXPECT_GT(white, 0);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The drags a person can make that give no marquee or leave the window.
+TEST_F(PreviewSession, DragsOutsideTheWindowAndClicks) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  // A click without a drag makes no marquee.
+  Drag(POINT{60, 60}, POINT{60, 60});
+  EXPECT_FALSE(Enabled(186));
+  // A drag that ends far outside the window is cut at the preview's edge:
+  // the scan is the area from the start to the preview's last pixels.
+  Drag(POINT{200, 150}, POINT{5000, 4000});
+  ASSERT_TRUE(Enabled(186));
+  Image scanned;
+  ASSERT_TRUE(ScanImage(&scanned));
+  const int dpi = Resolution();
+  EXPECT_NEAR(scanned.width, (cached.width - 200) * kFullWidth100 / cached.width * dpi / 100,
+              dpi / 25 + 2);
+  EXPECT_GT(scanned.height, 0);
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
+// The second preview fails at the scanner: the first one comes back in the
+// window, with the tools still usable on it.
+class FailingSecondPreview : public PreviewSession {
+ protected:
+  // Not ready at the start and at the one retry of the second scan.
+  std::string EmulatorLines() const override {
+    return "fault=notready FS G 1\nfault=notready FS G 2\n";
+  }
+};
+
+TEST_F(FailingSecondPreview, EarlierPreviewComesBack) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const Image first = Screen();
+  Command(184);
+  EXPECT_FALSE(AnsweredBoxes().empty()) << "the failure is reported";
+  const Image again = Screen();
+  EXPECT_EQ(first.samples, again.samples);
+  EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(Enabled(956));
+}
+
+// The image controls work on the preview: moving the gamma slider of the
+// Tools dialog redraws the preview through the new tone table, and the next
+// scan takes the same table (the emulated scanner applies the tables the
+// driver sends).
+TEST_F(PreviewSession, ToolsGammaChangesPreviewAndScan) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  ASSERT_TRUE(Enabled(941));
+  Command(941);
+  HWND tools = GetActiveWindow();
+  ASSERT_NE(tools, dlg_);
+  HWND bar = GetDlgItem(tools, 210);
+  ASSERT_NE(bar, nullptr);
+  SendMessageA(tools, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 150), reinterpret_cast<LPARAM>(bar));
+  SendMessageA(tools, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(bar));
+  const std::vector<uint8_t> t150 = ToneTable(150);
+  const int sw = cached.width - 2, sh = cached.height - 2;
+  ExpectSameImage(PatternAt(0, 0, sw, sh, t150.data()), Crop(Screen(), 0, 0, sw, sh),
+                  "preview at gamma 1.5");
+  Image full;
+  ASSERT_TRUE(ScanImage(&full));
+  ExpectSameImage(PatternAt(0, 0, 40, 40, t150.data()), Crop(full, 0, 0, 40, 40),
+                  "scan at gamma 1.5");
+  // Reset puts the sliders back: the preview shows the default table again.
+  Command(354);
+  ExpectSameImage(PatternAt(0, 0, sw, sh), Crop(Screen(), 0, 0, sw, sh), "preview after Reset");
+}
+
+// A warm grey document over the whole preview.
+class GreyPatchSession : public PreviewSession {
+ protected:
+  std::string EmulatorLines() const override {
+    const std::string path = BinFolder() + "\\preview_session_patch.ppm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return "";
+    const int w = 600, h = 600;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (int i = 0; i < w * h; ++i) {
+      std::fputc(160, f);
+      std::fputc(140, f);
+      std::fputc(115, f);
+    }
+    std::fclose(f);
+    return "imageFile=" + path + "\n";
+  }
+  // The spread of the three channels of the scanned patch's middle pixel.
+  int Spread(const Image& img) {
+    const uint8_t* p = &img.samples[(size_t(img.height / 2) * img.width + img.width / 2) * 3];
+    const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+    return hi - lo;
+  }
+};
+
+// The grey-balance eyedropper of the Color dialog picks the patch from the
+// preview window: with the balance at full intensity the patch scans
+// neutral.
+TEST_F(GreyPatchSession, EyedropperMakesThePatchNeutral) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  // A marquee inside the patch, so that the scans stay on it.
+  Drag(POINT{10, 10}, POINT{60, 60});
+  Image before;
+  ASSERT_TRUE(ScanImage(&before));
+  EXPECT_GT(Spread(before), 20) << "the patch is warm";
+  Command(947);
+  HWND color = GetActiveWindow();
+  ASSERT_NE(color, dlg_);
+  SendMessageA(color, WM_COMMAND, MAKEWPARAM(431, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(color, 431)));
+  SendMessageA(preview_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+  SendMessageA(preview_, WM_LBUTTONUP, 0, MAKELPARAM(30, 30));
+  // The balance the pick found is applied at full intensity.
+  HWND intensity = GetDlgItem(color, 260);
+  ASSERT_TRUE(IsWindowEnabled(intensity)) << "the pick enables the intensity";
+  SendMessageA(color, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 100),
+               reinterpret_cast<LPARAM>(intensity));
+  SendMessageA(color, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(intensity));
+  Image after;
+  ASSERT_TRUE(ScanImage(&after));
+  EXPECT_LE(Spread(after), 3) << "the patch scans neutral";
+  // The preview shows it neutral too.
+  const Image screen = Screen();
+  const uint8_t* p = &screen.samples[(size_t(100) * screen.width + 100) * 3];
+  EXPECT_LE(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 3);
+}
+
+// The screen's calibration file: the automatic exposure takes the screen's
+// gamma from it, so the gamma it sets differs from the one without it.
+TEST_F(PreviewSession, ScreenCalibrationChangesAutoExposure) {
+  if (skipped_) return;
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string folder = std::string(windows) + "\\TWAIN";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CreateDirectoryA((folder + "\\CALIBRAT").c_str(), nullptr);
+  const std::string cal = folder + "\\CALIBRAT\\SCREEN.CAL";
+  DeleteFileA(cal.c_str());
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  Command(941);
+  HWND tools = GetActiveWindow();
+  ASSERT_NE(tools, dlg_);
+  auto gammaAfterAutoExposure = [&]() {
+    Command(953);
+    BOOL ok = FALSE;
+    const int g = static_cast<int>(GetDlgItemInt(tools, 211, &ok, TRUE));
+    EXPECT_TRUE(ok);
+    return g;
+  };
+  const int plain = gammaAfterAutoExposure();
+  // The file as the applet writes it: three curves of 256 bytes from offset
+  // 49, the blue one at byte 128 giving the screen's level (150: gamma 1.3).
+  std::vector<uint8_t> bytes(49 + 3 * 256, 0);
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 256; ++i) bytes[49 + 256 * c + i] = static_cast<uint8_t>(i == 128 ? 150 : i);
+  FILE* f = std::fopen(cal.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const int calibrated = gammaAfterAutoExposure();
+  DeleteFileA(cal.c_str());
+  EXPECT_NE(plain, calibrated) << "gamma " << plain << " with and without SCREEN.CAL";
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// The tone dialog edits a working copy of the current curve: Cancel leaves
+// the list and the INI file as they were and the preview as before; OK with
+// a new name writes the curve into [GAMMA CORR].
+TEST_F(PreviewSession, ToneDialogEditsAWorkingCopy) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const int sw = cached.width - 2, sh = cached.height - 2;
+  const std::string ini = DriverFolderFile("QVSRCE.INI");
+  const std::string iniBefore = FileBytes(ini);
+  // The master curve's middle point (output edit 446, input 128) to 160.
+  auto openAndEdit = [&]() {
+    Command(944);
+    HWND tone = GetActiveWindow();
+    EXPECT_NE(tone, dlg_);
+    HWND edit = GetDlgItem(tone, 446);
+    EXPECT_EQ(GetDlgItemInt(tone, 446, nullptr, TRUE), 128u);
+    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(446, EN_SETFOCUS), reinterpret_cast<LPARAM>(edit));
+    SetWindowTextA(edit, "160");
+    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(446, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
+    return tone;
+  };
+  HWND tone = openAndEdit();
+  const Image edited = Screen();
+  EXPECT_NE(Crop(edited, 0, 0, sw, sh).samples, PatternAt(0, 0, sw, sh).samples)
+      << "the edited curve shows on the preview";
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(tone));
+  EXPECT_EQ(FileBytes(ini), iniBefore) << "Cancel writes nothing";
+  ExpectSameImage(PatternAt(0, 0, sw, sh), Crop(Screen(), 0, 0, sw, sh), "preview after Cancel");
+
+  tone = openAndEdit();  // the list still holds 128 (checked inside)
+  SetDlgItemTextA(tone, 530, "Lighter middle");
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(tone));
+  std::vector<char> section(32768);
+  const DWORD n = GetPrivateProfileSectionA("GAMMA CORR", section.data(),
+                                            static_cast<DWORD>(section.size()), ini.c_str());
+  EXPECT_NE(std::string(section.data(), n).find("Lighter middle"), std::string::npos)
+      << "OK writes the named curve into [GAMMA CORR]";
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace qv
