@@ -122,9 +122,11 @@ class Application {
     Dat d{DG_CONTROL, 0, 64};
     if (pick < 0xF0) {
       d = kDats[pick % (sizeof kDats / sizeof kDats[0])];
-    } else {  // a triplet the source does not know
+    } else {  // any group and data type: a known type keeps its structure's size
       d.dg = in.U32();
       d.dat = in.U16();
+      for (const Dat& known : kDats)
+        if (known.dat == d.dat && known.size > d.size) d.size = known.size;
     }
     const uint8_t m = in.U8();
     const TW_UINT16 msg = m < 0xF0 ? kMsgs[m % (sizeof kMsgs / sizeof kMsgs[0])] : in.U16();

@@ -87,18 +87,15 @@ const std::set<std::string>& OpenFaults() {
   static const std::set<std::string> cells = {
     "wrongack at ESC @ #0",
     "wrongack at FS I #0",
-    "wrongack at FS G #0",
     "wrongack at block #0",
     "wrongack at block #2",
     "wrongack at block #4",
     "noreply at ESC @ #0",
     "noreply at FS I #0",
     "noreply at FS F #0",
-    "noreply at FS G #0",
     "short at ESC @ #0",
     "short at FS I #0",
     "short at FS F #0",
-    "short at FS G #0",
     "long at ESC @ #0",
     "long at FS I #0",
     "long at FS F #0",
@@ -110,10 +107,8 @@ const std::set<std::string>& OpenFaults() {
     "long at FS W param #0",
     "long at FS G #0",
     "long at block #4",
-    "badblock at FS G #0",
     "garbage at ESC @ #0",
     "garbage at FS I #0",
-    "garbage at FS G #0",
   };
   return cells;
 }
