@@ -625,6 +625,9 @@ INT_PTR ScanUi::AdvancedDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
       SetWindowLongPtrA(dlg, DWLP_MSGRESULT, TrackMainStatusLine(widgets, dlg, msg, wp, lp));
       return TRUE;
+    case WM_PAINT:
+      DrawMainStatusLine(widgets, dlg);
+      return FALSE;
     case WM_HSCROLL:
       ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),
                      reinterpret_cast<HWND>(lp));

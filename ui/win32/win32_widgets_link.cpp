@@ -100,7 +100,18 @@ HWND PreviewWindowOf(WidgetsLink* link) { return link != nullptr ? link->preview
 
 LRESULT TrackMainStatusLine(WidgetsLink* link, HWND dialog, UINT message, WPARAM wParam,
                             LPARAM lParam) {
+  // The pointer left the preview: its marquee text gives way to "Ready".
+  if (link != nullptr && link->preview.mouse().cursorState != 0) {
+    link->preview.mouse().cursorState = 0;
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    DrawStatusLine(qv::Module().instance, dialog, 0, 0);
+  }
   return TrackStatusLine(qv::Module().instance, dialog, message, wParam, lParam);
+}
+
+void DrawMainStatusLine(WidgetsLink* link, HWND dialog) {
+  const int32_t state = link != nullptr ? link->preview.mouse().cursorState : 0;
+  DrawStatusLine(qv::Module().instance, dialog, state, 0);
 }
 
 void DrawMainDialogItem(WidgetsLink* link, HWND dialog, const DRAWITEMSTRUCT* item) {

@@ -34,6 +34,9 @@ void DrawSwatchOf(WidgetsLink* link, HWND dialog, int id, COLORREF colour);
 // under the pointer.
 LRESULT TrackMainStatusLine(WidgetsLink* link, HWND dialog, UINT message, WPARAM wParam,
                             LPARAM lParam);
+// WM_PAINT of the advanced dialog: the status line for the preview's cursor
+// state, or "Ready".
+void DrawMainStatusLine(WidgetsLink* link, HWND dialog);
 // WM_DRAWITEM of a main dialog.
 void DrawMainDialogItem(WidgetsLink* link, HWND dialog, const DRAWITEMSTRUCT* item);
 

@@ -28,6 +28,7 @@ LRESULT TrackMainStatusLine(WidgetsLink*, HWND dialog, UINT message, WPARAM wPar
                             LPARAM lParam) {
   return DefWindowProcA(dialog, message, wParam, lParam);
 }
+void DrawMainStatusLine(WidgetsLink*, HWND) {}
 void DrawMainDialogItem(WidgetsLink*, HWND, const DRAWITEMSTRUCT* item) {
   FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
 }
