@@ -75,7 +75,7 @@ ScanSession::Outcome ScanSession::CheckOptionUnit(bool preview) {
   return Outcome::kStop;
 }
 
-bool ScanSession::FitFedPage(bool preview) {
+bool ScanSession::FitFedPage(bool preview, bool nextPage) {
   ScanRecord& r = *context_.scanRecord();
   int w = 0, h = 0;
   const int rc = context_.device().GetScanPaperSize(0, &w, &h);
@@ -126,12 +126,29 @@ bool ScanSession::FitFedPage(bool preview) {
   } else {
     r.frameLeft = 0;
     if (r.marqueePresent) {
-      // The marquee the user drew limits the page.
+      // The marquee the user drew limits the page, and the frame is the
+      // marquee's place and size on it, so that the image the application
+      // is told of is the area scanned.
       if (r.devicePixelWidth > pw) r.devicePixelWidth = static_cast<int32_t>(pw);
       if (r.devicePixelLines > ph) r.devicePixelLines = static_cast<int32_t>(ph);
+      r.frameLeft = ToPercent(r.devicePixelX, static_cast<int32_t>(xd));
+      r.frameTop = ToPercent(r.devicePixelY, static_cast<int32_t>(yd));
+      r.frameWidth = ToPercent(r.devicePixelWidth, static_cast<int32_t>(xd));
+      r.frameHeight = ToPercent(r.devicePixelLines, static_cast<int32_t>(yd));
     } else {
       r.devicePixelWidth = static_cast<int32_t>(pw);
       r.devicePixelLines = static_cast<int32_t>(ph);
+    }
+    // The next page's image: the marquee's area, or the whole sheet as read
+    // (before the device area was fitted to the scanner's limits).
+    if (nextPage) {
+      if (r.marqueePresent) {
+        caps_.SetFrame({r.xResolution, r.yResolution, r.xScale, r.yScale, r.frameLeft, r.frameTop,
+                        r.frameWidth, r.frameHeight});
+      } else {
+        caps_.SetFrame({r.xResolution, r.yResolution, r.xScale, r.yScale, 0, 0,
+                        static_cast<int32_t>(frameWidth), static_cast<int32_t>(frameHeight)});
+      }
     }
   }
   return true;
@@ -319,11 +336,9 @@ int16_t ScanSession::FeederPages() {
       context_.setMessageCode(s2);
       return 0;
     }
-    // The next page: the capability frame follows the fed sheet, then the
-    // device area is fitted to it.
-    caps_.SetFrame({r.xResolution, r.yResolution, r.xScale, r.yScale, 0, 0, r.frameWidth,
-                    r.frameHeight});
-    if (!FitFedPage(false)) {
+    // The next page: its size is read, the capability frame follows the
+    // fed sheet and the device area is fitted to it.
+    if (!FitFedPage(false, true)) {
       messages_.ShowMessage(context_.messageCode());
       return 0;
     }

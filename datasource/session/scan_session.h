@@ -51,7 +51,9 @@ class ScanSession {
   Outcome CheckOptionUnit(bool preview);
   Outcome FeedFirstSheet(bool preview);
   // The fed sheet's frame and device area (final scans and next pages).
-  bool FitFedPage(bool preview);
+  // nextPage: also sets the capability frame from the sheet (a page after
+  // the first of a feeder acquisition).
+  bool FitFedPage(bool preview, bool nextPage = false);
   bool FeederScan() const;
   void Fail(int code, bool notify);
   void NotifyDialog(int lParam);

@@ -248,6 +248,32 @@ TEST(PaperResolutionDeviceTest, KeepsTheDevicesHighestResolutionBeforeTheListIsR
   EXPECT_EQ(state.paperResolution, 0);
 }
 
+// The next sheet's size is read before the frame follows it: a smaller
+// sheet after a letter page gives the frame and the device area of its own.
+TEST_F(ScanSessionTest, TheNextSheetsFrameIsItsOwnSize) {
+  OpenFeeder();
+  ScanRecord& r = rig->record();
+  r.documentSource = 1;
+  r.adfAllPages = 1;
+  dev.statuses = {0, 0, 0, /*next sheet*/ 0, 0};
+  rig->session.PrepareScanWithoutUi();
+  ASSERT_EQ(rig->context.messageCode(), 0);
+  EXPECT_EQ(+r.frameWidth, 848);
+  rig->host.state = kStateTransferReady;
+  // 5 x 7 inches at 600 dpi, the image's frame; at 300 dpi 1500 pixels,
+  // raised to 1504, more than the sheet's 1500: 1496 pixels, 4.98 inches,
+  // scanned.
+  dev.paperWidth = 3000;
+  dev.paperHeight = 4200;
+  EXPECT_EQ(EndXfer(), std::make_pair(-1, 1));
+  EXPECT_EQ(Fix32ToHundredths(rig->caps.frame.Right), 500);
+  EXPECT_EQ(Fix32ToHundredths(rig->caps.frame.Bottom), 700);
+  EXPECT_EQ(+r.frameWidth, 498);
+  EXPECT_EQ(+r.frameHeight, 700);
+  EXPECT_EQ(+r.devicePixelWidth, 1496);
+  EXPECT_EQ(+r.devicePixelLines, 2100);
+}
+
 TEST_F(ScanSessionTest, MarqueeLimitsTheFedPage) {
   OpenFeeder();
   ScanRecord& r = rig->record();
@@ -259,6 +285,39 @@ TEST_F(ScanSessionTest, MarqueeLimitsTheFedPage) {
   rig->session.PrepareScanWithoutUi();
   EXPECT_EQ(+r.devicePixelWidth, 1000);
   EXPECT_EQ(+r.devicePixelLines, 3300);
+}
+
+// From the user interface with a marquee, every fed page is the marquee's
+// area: the capability frame, which sizes the image information, has the
+// place and the size of the device area the marquee leaves on the sheet.
+TEST_F(ScanSessionTest, WithAMarqueeEveryFedPageIsTheMarqueesArea) {
+  OpenFeeder();
+  rig->host.uiShown = rig->host.uiCreated = true;
+  ScanRecord& r = rig->record();
+  r.documentSource = 1;
+  r.adfAllPages = 1;
+  r.marqueePresent = 1;
+  r.xResolution = r.yResolution = 300;
+  r.xScale = r.yScale = 100;
+  r.devicePixelX = 300;
+  r.devicePixelY = 600;
+  r.devicePixelWidth = 900;
+  r.devicePixelLines = 1200;
+  dev.statuses = {0, 0, 0, /*next sheet*/ 0, 0};
+  rig->session.PrepareFinalScan();
+  ASSERT_EQ(rig->context.messageCode(), 0);
+  rig->host.state = kStateTransferReady;
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    if (page == 1) ASSERT_EQ(EndXfer(), std::make_pair(-1, 1));
+    EXPECT_EQ(Fix32ToHundredths(rig->caps.frame.Left), 100);
+    EXPECT_EQ(Fix32ToHundredths(rig->caps.frame.Top), 200);
+    EXPECT_EQ(Fix32ToHundredths(rig->caps.frame.Right), 400);
+    EXPECT_EQ(Fix32ToHundredths(rig->caps.frame.Bottom), 600);
+    EXPECT_EQ(+r.devicePixelX, 300);
+    EXPECT_EQ(+r.devicePixelWidth, 900);
+    EXPECT_EQ(+r.devicePixelLines, 1200);
+  }
 }
 
 TEST_F(ScanSessionTest, FailedPaperSizeReadIsAnErrorWithTheFrameKept) {
