@@ -105,10 +105,6 @@ emu::EmulatorConfig FeederScanner(int sheets) {
   return c;
 }
 
-// Three sheets: each page is the whole sheet at 100 dpi (1 x 0.5 inches:
-// 100 x 50 pixels), and more pages are announced until the feeder is found
-// empty. The source then announces one more, which the scanner answers
-// with "feeder out of paper" (13), and the acquisition ends there.
 // A memory transfer given up between its strips takes its progress meter
 // with it, whichever triplet gives it up.
 TEST(NativeStack, AnImageGivenUpMidTransferClosesItsMeter) {
@@ -151,6 +147,10 @@ TEST(NativeStack, AnImageGivenUpMidTransferClosesItsMeter) {
   }
 }
 
+// Three sheets: each page is the whole sheet at 100 dpi (1 x 0.5 inches:
+// 100 x 50 pixels), and more pages are announced until the feeder is found
+// empty. The source then announces one more, which the scanner answers
+// with "feeder out of paper" (13), and the acquisition ends there.
 TEST(NativeStack, FeederPagesUntilTheFeederIsEmpty) {
   NativeStack s(FeederScanner(3));
   ASSERT_TRUE(s.Open());
