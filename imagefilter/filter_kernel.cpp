@@ -1,22 +1,9 @@
 #include "filter_kernel.h"
 
+#include "filter_kernel_vector.h"
 #include "filter_records.h"
 
 namespace qv {
-
-namespace {
-
-template <int P, KernelOp Op>
-void RunForMargin(int margin, const KernelJob& job) {
-  switch (margin) {
-    case 1: RunKernel<1, P, Op>(job); break;
-    case 2: RunKernel<2, P, Op>(job); break;
-    case 3: RunKernel<3, P, Op>(job); break;
-    default: RunKernel<4, P, Op>(job); break;
-  }
-}
-
-}  // namespace
 
 template <KernelOp Op>
 int16_t RunFilter(const KernelJob& job, uint32_t radius) {
@@ -44,12 +31,13 @@ int16_t RunFilter(const KernelJob& job, uint32_t radius) {
   if (ringBytes > SIZE_MAX / 4 || !buffers.EnsureRing(margin, static_cast<size_t>(ringBytes)))
     return kFilterNoMemory;
 
+  const bool vector = pixelSize == 1 ? RunVectorKernel<kGreyOp<Op>>(margin, 1, job)
+                                     : RunVectorKernel<Op>(margin, 3, job);
+  if (vector) return kFilterOk;
   if (pixelSize == 1) {
-    // A grey sample is its own luminance: both unsharp forms are one kernel.
-    constexpr KernelOp greyOp = Op == KernelOp::Smooth ? KernelOp::Smooth : KernelOp::Sharpen;
-    RunForMargin<1, greyOp>(margin, job);
+    WithMargin(margin, [&](auto m) { RunKernel<decltype(m)::value, 1, kGreyOp<Op>>(job); });
   } else {
-    RunForMargin<3, Op>(margin, job);
+    WithMargin(margin, [&](auto m) { RunKernel<decltype(m)::value, 3, Op>(job); });
   }
   return kFilterOk;
 }

@@ -6,8 +6,6 @@
 // repeated below). Output line i is centred on run line i + M. A ring of
 // 2M + 1 lines holds the window; each line enters it once, with M edge pixels
 // repeated on either side so that the inner loop needs no column checks.
-// Nothing is read from the strip once output may have been written over it,
-// so `out` may be the strip's own lines (filtering in place) for every strip.
 //
 // The weighted sum uses the symmetry of the classes: for every distance d the
 // window rows -d and +d are added once per line (pairSums), and each class is
@@ -20,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "filter_kernel_table.h"
 #include "kernel_buffers.h"
@@ -49,6 +48,11 @@ template <int P, KernelOp Op>
 constexpr int RingSamples() {
   return Op == KernelOp::SharpenLuma ? 1 : P;
 }
+
+// A grey sample is its own luminance: on grey strips both unsharp forms are
+// one kernel.
+template <KernelOp Op>
+constexpr KernelOp kGreyOp = Op == KernelOp::Smooth ? KernelOp::Smooth : KernelOp::Sharpen;
 
 // Weighted sum of the window around sample x of the centre row; S is the
 // distance in samples between neighbouring pixels.
@@ -97,15 +101,91 @@ inline uint8_t Clamp255(int v) {
   return static_cast<uint8_t>((v | ((255 - v) >> 31)) & 255);
 }
 
+// The luminance of a line of colour pixels through the product tables.
+struct TableLuma {
+  static void Row(const KernelJob& job, const uint8_t* src, uint8_t* dst, int width) {
+    for (int j = 0; j < width; ++j)
+      dst[j] = static_cast<uint8_t>(
+          (job.lumaBlue[src[3 * j]] + job.lumaGreen[src[3 * j + 1]] + job.lumaRed[src[3 * j + 2]]) >> 7);
+  }
+};
+
+// The run of a strip's rows and the ring of window lines over it (see the
+// top of this file), shared by the plain and the vector kernels. Each line
+// enters the ring once, with M edge samples repeated on either side; Luma
+// makes the luminance lines of the luminance form.
+template <int M, int P, KernelOp Op, class Luma = TableLuma>
+struct KernelRing {
+  static constexpr int C = RingSamples<P, Op>();
+  static constexpr int R = 2 * M + 1;
+  const KernelJob& job;
+  int readable;
+  size_t rowSamples;
+  // The luminance form keeps each line's colour bytes behind its samples:
+  // the correction is added to them once the line is the centre, and in
+  // place they would be overwritten by then.
+  size_t colourBytes;
+  // The last readable run line, which the last strip repeats below.
+  int lastRunLine;
+
+  explicit KernelRing(const KernelJob& j)
+      : job(j),
+        readable(j.last ? j.lines - M : j.lines),
+        rowSamples(static_cast<size_t>(j.width + 2 * M) * C),
+        colourBytes(Op == KernelOp::SharpenLuma ? static_cast<size_t>(j.width) * 3 : 0),
+        lastRunLine(readable - 1 + 2 * M) {
+    for (int k = 0; k < R; ++k) Fill(k);
+  }
+
+  void Fill(int k) {
+    const int W = job.width;
+    uint8_t* const* ring = job.buffers->ringLines;
+    uint8_t* dst = ring[k % R];
+    if (k > lastRunLine) {
+      // Repeated from the ring, not from the strip: filtering in place has
+      // written output over that line already.
+      std::memcpy(dst, ring[lastRunLine % R], rowSamples + colourBytes);
+      return;
+    }
+    const uint8_t* src = k < 2 * M ? job.context + static_cast<size_t>(k) * job.bytesPerLine
+                                   : job.work + static_cast<size_t>(k - 2 * M) * job.bytesPerLine;
+    if constexpr (Op == KernelOp::SharpenLuma) {
+      Luma::Row(job, src, dst + M, W);
+      std::memcpy(dst + rowSamples, src, colourBytes);
+    } else {
+      std::memcpy(dst + M * P, src, static_cast<size_t>(W) * P);
+    }
+    for (int e = 0; e < M; ++e)
+      for (int ch = 0; ch < C; ++ch) {
+        dst[e * C + ch] = dst[M * C + ch];
+        dst[(M + W + e) * C + ch] = dst[(M + W - 1) * C + ch];
+      }
+  }
+
+  // The window of output line i: rows[M + d] is the line d below its centre.
+  void Window(int i, const uint8_t** rows) const {
+    for (int d = -M; d <= M; ++d) rows[d + M] = job.buffers->ringLines[(i + M + d) % R];
+  }
+
+  // The colour bytes of a window's centre line (luminance form), as the
+  // ring took them in.
+  const uint8_t* Colour(const uint8_t* centre) const { return centre + rowSamples; }
+
+  // After output line i: the line that left the window makes room for the
+  // next one.
+  void Advance(int i) {
+    if (i < job.lines - 1) Fill(i + 2 * M + 1);
+  }
+};
+
 template <int M, int P, KernelOp Op>
 void RunKernel(const KernelJob& job) {
-  constexpr int C = RingSamples<P, Op>();
-  constexpr int R = 2 * M + 1;
+  using Ring = KernelRing<M, P, Op>;
+  constexpr int C = Ring::C;
+  constexpr int R = Ring::R;
   const int W = job.width;
   const int L = job.lines;
   const size_t B = job.bytesPerLine;
-  const int readable = job.last ? L - M : L;
-  uint8_t* const* ring = job.buffers->ringLines;
   // Local copies: the byte stores of the output could alias the buffers'
   // pointer arrays and would otherwise force a reload per sample.
   uint16_t* pairs[M];
@@ -117,42 +197,10 @@ void RunKernel(const KernelJob& job) {
   const TotalDivider divide(job.buffers->total);
   const size_t rowSamples = static_cast<size_t>(W + 2 * M) * C;
 
-  // The luminance form keeps each line's colour bytes behind its samples:
-  // the correction is added to them once the line is the centre, and in
-  // place they would be overwritten by then.
-  const size_t colourBytes = Op == KernelOp::SharpenLuma ? static_cast<size_t>(W) * 3 : 0;
-  // The last readable run line, which the last strip repeats below.
-  const int lastRunLine = readable - 1 + 2 * M;
-
-  auto fill = [&](int k) {
-    uint8_t* dst = ring[k % R];
-    if (k > lastRunLine) {
-      // Repeated from the ring, not from the strip: filtering in place has
-      // written output over that line already.
-      std::memcpy(dst, ring[lastRunLine % R], rowSamples + colourBytes);
-      return;
-    }
-    const uint8_t* src = k < 2 * M ? job.context + static_cast<size_t>(k) * B
-                                   : job.work + static_cast<size_t>(k - 2 * M) * B;
-    if constexpr (Op == KernelOp::SharpenLuma) {
-      for (int j = 0; j < W; ++j)
-        dst[M + j] = static_cast<uint8_t>(
-            (job.lumaBlue[src[3 * j]] + job.lumaGreen[src[3 * j + 1]] + job.lumaRed[src[3 * j + 2]]) >> 7);
-      std::memcpy(dst + rowSamples, src, colourBytes);
-    } else {
-      std::memcpy(dst + M * P, src, static_cast<size_t>(W) * P);
-    }
-    for (int e = 0; e < M; ++e)
-      for (int ch = 0; ch < C; ++ch) {
-        dst[e * C + ch] = dst[M * C + ch];
-        dst[(M + W + e) * C + ch] = dst[(M + W - 1) * C + ch];
-      }
-  };
-
-  for (int k = 0; k < R; ++k) fill(k);
+  Ring ring(job);
   for (int i = 0; i < L; ++i) {
     const uint8_t* rows[R];
-    for (int d = -M; d <= M; ++d) rows[d + M] = ring[(i + M + d) % R];
+    ring.Window(i, rows);
     for (int d = 1; d <= M; ++d) {
       const uint8_t* up = rows[M - d];
       const uint8_t* down = rows[M + d];
@@ -161,8 +209,7 @@ void RunKernel(const KernelJob& job) {
     }
     const uint8_t* centre = rows[M];
     uint8_t* o = job.out + static_cast<size_t>(i) * B;
-    // The colour bytes of the centre line, as the ring took them in.
-    const uint8_t* colour = Op == KernelOp::SharpenLuma ? centre + rowSamples : nullptr;
+    const uint8_t* colour = Op == KernelOp::SharpenLuma ? ring.Colour(centre) : nullptr;
 
     for (int j = 0; j < W; ++j) {
       // A pixel within M of both side edges (lines narrower than 2M) is
@@ -194,7 +241,18 @@ void RunKernel(const KernelJob& job) {
         }
       }
     }
-    if (i < L - 1) fill(i + 2 * M + 1);
+    ring.Advance(i);
+  }
+}
+
+// Calls f with the margin as a compile-time constant (1 to 4).
+template <class F>
+void WithMargin(int margin, F&& f) {
+  switch (margin) {
+    case 1: f(std::integral_constant<int, 1>{}); break;
+    case 2: f(std::integral_constant<int, 2>{}); break;
+    case 3: f(std::integral_constant<int, 3>{}); break;
+    default: f(std::integral_constant<int, 4>{}); break;
   }
 }
 

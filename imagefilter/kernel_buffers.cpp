@@ -44,15 +44,17 @@ bool KernelBuffers::EnsureRing(int margin, size_t bytes) {
     ReleaseRing();
     ringBytes = bytes;
   }
+  const size_t samples = ringBytes + kVectorSlack;
   for (int k = 0; k < 2 * margin + 1; ++k) {
-    if (!ringLines[k]) ringLines[k] = static_cast<uint8_t*>(AllocZeroed(ringBytes));
+    if (!ringLines[k]) ringLines[k] = static_cast<uint8_t*>(AllocZeroed(samples));
     if (!ringLines[k]) return false;
   }
   for (int d = 0; d < margin; ++d) {
-    if (!pairSums[d]) pairSums[d] = static_cast<uint16_t*>(AllocZeroed(ringBytes * sizeof(uint16_t)));
+    if (!pairSums[d]) pairSums[d] = static_cast<uint16_t*>(AllocZeroed(samples * sizeof(uint16_t)));
     if (!pairSums[d]) return false;
   }
-  return true;
+  if (!centreWide) centreWide = static_cast<uint16_t*>(AllocZeroed(samples * sizeof(uint16_t)));
+  return centreWide != nullptr;
 }
 
 void KernelBuffers::ReleaseRing() {
@@ -64,6 +66,8 @@ void KernelBuffers::ReleaseRing() {
     FreeIfSet(sums);
     sums = nullptr;
   }
+  FreeIfSet(centreWide);
+  centreWide = nullptr;
   ringBytes = 0;
 }
 

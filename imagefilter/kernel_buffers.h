@@ -11,11 +11,15 @@ struct KernelBuffers {
   static constexpr int kMaxRing = 9;    // 2 * margin + 1 for margin 4
   static constexpr int kMaxMargin = 4;
   static constexpr int kSumEntries = 1021;  // sums of four samples, 0..1020
+  // Samples past the end of every ring, pair-sum and centre line: the vector
+  // kernels read and write whole vectors beyond a line's last sample.
+  static constexpr size_t kVectorSlack = 64;
 
   int32_t total;                   // divisor of the weighted sum
   uint8_t* ringLines[kMaxRing];    // window lines, edge columns repeated
   size_t ringBytes;                // size of each ring line
   uint16_t* pairSums[kMaxMargin];  // per window line: row(-d) + row(+d)
+  uint16_t* centreWide;            // the window's centre line in 16 bits
   int32_t* weightTables[15];       // sample (sum) times class weight
 
   // Builds the product tables of the radius's kernel. Stops at the first

@@ -99,15 +99,19 @@ int DescreenFilter::Process(const ImageStrip& in, ImageStrip& out) {
   uint8_t* sharpenedLines = nullptr;
   if (status == 0 && sharpeningOn) {
     if (resamplingOn) {
-      // Not in place: on the last band the filter repeats the band's last
-      // line for the lines below the image after it has written that line.
-      sharpenedLines = static_cast<uint8_t*>(AllocZeroed(static_cast<size_t>(workBytes)));
-      if (!sharpenedLines) {
-        FreeIfSet(work);
-        return kDescreenNoMemory;
+      // A band is not sharpened in place: on the last band the filter
+      // repeats the band's last line for the lines below the image after it
+      // has written that line. The whole image in one strip may be.
+      const bool wholeImage = in.lines == geometry.inHeight;
+      if (!wholeImage) {
+        sharpenedLines = static_cast<uint8_t*>(AllocZeroed(static_cast<size_t>(workBytes)));
+        if (!sharpenedLines) {
+          FreeIfSet(work);
+          return kDescreenNoMemory;
+        }
       }
       ImageStrip sharpened;
-      sharpened.data = sharpenedLines;
+      sharpened.data = wholeImage ? work : sharpenedLines;
       status = sharpeningFilter->Process(s, sharpened);
       if (status == 0) s = sharpened;
     } else {

@@ -180,7 +180,7 @@ bool PostProcessing::RunFilters(const ImageStrip& in, uint8_t* target, uint8_t* 
     if (focusFilter_->Process(strip, f) != kFilterOk) return Fail(kPostMsgNoMemory);
     strip = f;
   }
-  if (!descreenFilter_ && !focusFilter_)
+  if (!descreenFilter_ && !focusFilter_ && target != in.data)
     std::memcpy(target, in.data, static_cast<size_t>(in.lines) * in.bytesPerLine);
   *out = strip;
   out->data = target;
@@ -224,15 +224,10 @@ bool PostProcessing::ProcessImage(const ImageStrip& in, uint8_t* dest, uint64_t 
       in.bytesPerLine != static_cast<uint32_t>(inputLineBytes_) ||
       destBytes < static_cast<uint64_t>(info_.length) * outputLineBytes_)
     return Fail(kPostMsgNone);
-  uint8_t* between = nullptr;
-  if (descreenFilter_ && focusFilter_) {
-    between = static_cast<uint8_t*>(
-        AllocBytes(static_cast<uint64_t>(info_.length) * outputLineBytes_));
-    if (!between) return Fail(kPostMsgNoMemory);
-  }
-  const bool ok = RunFilters(in, dest, between, out);
-  FreeIfSet(between);
-  return ok;
+  // The de-screened image goes straight to dest, and the unsharp mask
+  // filters it there in place (the whole image is one strip): no image
+  // in between.
+  return RunFilters(in, dest, dest, out);
 }
 
 int32_t PostProcessing::TakeCachedLines(uint8_t* dest, int32_t maxLines) {
