@@ -81,8 +81,11 @@ bool FirstSnapshotOfFile(const std::vector<uint8_t>& file, uint8_t snapshot[kSna
   const int32_t n = GetI32(file.data() + 48);
   if (n < 0) return false;
   const size_t at = kSettingsHeaderBytes + (n > 0 ? 64 : 0);
-  if (file.size() < at + kSnapshotBytes) return false;  // short: nothing half-read
-  std::memcpy(snapshot, file.data() + at, kSnapshotBytes);
+  // A short file is read as far as it goes: the bytes it has replace the
+  // snapshot's first bytes, the rest stays as it was.
+  if (file.size() <= at) return false;
+  const size_t have = file.size() - at < kSnapshotBytes ? file.size() - at : kSnapshotBytes;
+  std::memcpy(snapshot, file.data() + at, have);
   return true;
 }
 

@@ -54,9 +54,10 @@ constexpr char kSettingsSignature[] = "ORVEX Settings";
 std::vector<uint8_t> BuildSettingsFile(const std::string& name, const MarqueeList& marquees,
                                        const uint8_t globalSnapshot[kSnapshotBytes]);
 
-// The first marquee's snapshot (or the file's only one) out of a file's bytes.
-// False, and snapshot untouched, for a file too short for its header and that
-// record or with a negative marquee count.
+// The first marquee's snapshot (or the file's only one) out of a file's bytes;
+// a file that ends inside the snapshot gives the bytes it has. False, and
+// snapshot untouched, for a file that ends before the snapshot or with a
+// negative marquee count.
 bool FirstSnapshotOfFile(const std::vector<uint8_t>& file, uint8_t snapshot[kSnapshotBytes]);
 
 // The display name stored in a file's header; false when the file is shorter.
@@ -112,8 +113,9 @@ bool WriteEnvironmentFile(SettingsFiles* files, const std::string& folder, bool 
                           const uint8_t globalSnapshot[kSnapshotBytes]);
 bool WriteMarqueeFile(SettingsFiles* files, const std::string& folder,
                       const MarqueeList& marquees, const uint8_t globalSnapshot[kSnapshotBytes]);
-// Reads the first snapshot of a settings file into globalSnapshot; false, and
-// globalSnapshot untouched, when the file cannot be read or is too short.
+// Reads the first snapshot of a settings file into globalSnapshot, as far as
+// the file goes; false, and globalSnapshot untouched, when the file cannot be
+// read or ends before the snapshot.
 bool ReadSettingsFile(SettingsFiles* files, const std::string& path,
                       uint8_t globalSnapshot[kSnapshotBytes]);
 

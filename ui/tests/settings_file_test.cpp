@@ -90,7 +90,7 @@ TEST(SettingsFile, WithoutMarqueesTheGlobalSnapshot) {
   EXPECT_EQ(read[381], 0x43);
 }
 
-TEST(SettingsFile, ShortOrDamagedFilesReadNothing) {
+TEST(SettingsFile, ShortFilesAreReadAsFarAsTheyGo) {
   MarqueeList l;
   uint8_t global[kSnapshotBytes] = {};
   std::vector<uint8_t> none = BuildSettingsFile("x", l, global);
@@ -100,23 +100,27 @@ TEST(SettingsFile, ShortOrDamagedFilesReadNothing) {
   negative[51] = 0x80;
   std::vector<uint8_t> foreign = none;
   std::memcpy(foreign.data(), "Something else", 14);
-  struct Case { std::vector<uint8_t> bytes; bool ok; } cases[] = {
-      {{}, false},
-      {std::vector<uint8_t>(none.begin(), none.begin() + 51), false},
-      {std::vector<uint8_t>(none.begin(), none.end() - 1), false},
-      {std::vector<uint8_t>(one.begin(), one.begin() + 52 + 64 + 381), false},
-      {std::vector<uint8_t>(one.begin(), one.begin() + 52 + 64 + 382), true},
-      {negative, false},
-      {foreign, true},  // the signature is not checked
+  // taken: how many of the snapshot's bytes the file gives.
+  struct Case { std::vector<uint8_t> bytes; bool ok; size_t taken; } cases[] = {
+      {{}, false, 0},
+      {std::vector<uint8_t>(none.begin(), none.begin() + 51), false, 0},
+      {std::vector<uint8_t>(none.begin(), none.begin() + 52), false, 0},
+      {std::vector<uint8_t>(one.begin(), one.begin() + 52 + 64), false, 0},
+      {std::vector<uint8_t>(none.begin(), none.end() - 1), true, 381},
+      {std::vector<uint8_t>(one.begin(), one.begin() + 52 + 64 + 381), true, 381},
+      {std::vector<uint8_t>(one.begin(), one.begin() + 52 + 64 + 382), true, 382},
+      {std::vector<uint8_t>(none.begin(), none.begin() + 60), true, 8},
+      {negative, false, 0},
+      {foreign, true, 382},  // the signature is not checked
   };
   for (const Case& c : cases) {
     uint8_t read[kSnapshotBytes];
     std::memset(read, 0x99, sizeof read);
     EXPECT_EQ(FirstSnapshotOfFile(c.bytes, read), c.ok) << c.bytes.size();
-    if (!c.ok) {
-      EXPECT_EQ(read[0], 0x99);
-      EXPECT_EQ(read[381], 0x99);
-    }
+    // The global snapshot written was all zero: the bytes taken are 0, the
+    // others untouched.
+    for (size_t i : {size_t(0), size_t(7), size_t(8), size_t(380), size_t(381)})
+      EXPECT_EQ(read[i], i < c.taken ? 0 : 0x99) << c.bytes.size() << " byte " << i;
   }
 }
 
@@ -269,8 +273,13 @@ TEST(SettingsFile, EnvironmentAndMarqueeFilesReadBack) {
   ASSERT_TRUE(ReadSettingsFile(&f, "S\\ENV.stt", read));
   EXPECT_EQ(read[5], 55);
   f.files["S\\short.set"] = std::vector<uint8_t>(60, 0);
+  read[5] = read[8] = 1;
+  EXPECT_TRUE(ReadSettingsFile(&f, "S\\short.set", read));  // 8 bytes of snapshot
+  EXPECT_EQ(read[5], 0);
+  EXPECT_EQ(read[8], 1);
   read[5] = 1;
-  EXPECT_FALSE(ReadSettingsFile(&f, "S\\short.set", read));
+  f.files["S\\header.set"] = std::vector<uint8_t>(52, 0);
+  EXPECT_FALSE(ReadSettingsFile(&f, "S\\header.set", read));
   EXPECT_FALSE(ReadSettingsFile(&f, "S\\none.set", read));
   EXPECT_EQ(read[5], 1);
 }

@@ -22,6 +22,7 @@ class CapabilitySet;
 class ScanUi;
 struct ControlsLink;
 struct PreviewSession;
+struct FieldsLink;
 struct WidgetsLink;
 
 // The one abstract operation of the UI object.
@@ -47,6 +48,9 @@ struct UiModule {
   std::string dataSourcePath;
   bool zoomMode = false;
   int32_t measuredWidth = 0, measuredHeight = 0;  // pixels
+  // The settings snapshot that settings files are read into and, when there
+  // is no marquee, written from.
+  uint8_t globalSnapshot[kSnapshotBytes] = {};
 };
 UiModule& Module();
 
@@ -62,7 +66,7 @@ class ScanUi : public SizeFieldsOwner {
  public:
   ScanUi();
   ~ScanUi() override;
-  void MarkSizesDirty() override { sizesDirty = true; }
+  void MarkSizesDirty() override;
 
   BOOL CreateMainDialog(HWND owner);
   void DestroyMainDialog();
@@ -108,9 +112,10 @@ class ScanUi : public SizeFieldsOwner {
   // The area (1/100 inch of the full area) the last preview showed: what a
   // scan without a marquee takes.
   UiRect previewFrame;
-  // --- size fields
-  bool sizesDirty = true;
-  int32_t scale = 100, resolution = 0;
+  // --- size fields: the scale (percent) and resolution (dpi) are the
+  // preview geometry's, which the preview window and the fields share.
+  int32_t& scale = geometry.magnification;
+  int32_t& resolution = geometry.resolution;
   // --- dialog kind: 0 advanced, 1 simple
   int dialogKind = 0;
   // --- modeless dialogs
@@ -134,6 +139,72 @@ class ScanUi : public SizeFieldsOwner {
   WidgetsLink* widgets = nullptr;
   // The preview's drawing through the processing chain.
   PreviewSession* previewSession = nullptr;
+  // The size fields and the image-type and destination list dialogs.
+  FieldsLink* fields = nullptr;
+
+  // --- size, resolution and units fields; image-type and destination lists
+  // (win32_scan_fields.cpp)
+  void RefreshSizeFields(HWND dlg);
+  void ShowPreviewSizes(HWND dlg);
+  void ApplyEditedSize(LPARAM lp);
+  void ValidateScaleField();
+  void UpdateScaleRange(HWND dlg);
+  void ApplyDestinationResolution(HWND dlg);
+  void FillUnitsCombo(HWND dlg);
+  // The lock button switched the size lock: the field locks follow it; before
+  // it goes on, the targets are taken from the selection.
+  void SetFieldSizeLocks(bool on);
+  void RefreshSizeFieldsClean();
+  // Commands of the size fields (131, 136, 191, 192, 142, 138), the list
+  // buttons (112, 114) and lists (113, 115).
+  void OnSizeFieldCommand(HWND dlg, int id, int code);
+  void OnScaleEditCommand(HWND dlg, int code);
+  void OnUnitsCommand(HWND dlg);
+  void EditList(HWND dlg, int button);
+  void ImageTypeChosen(HWND dlg);
+  void DestinationChosen(HWND dlg);
+  // WM_HSCROLL of the scale bar (141); false for any other bar.
+  bool ScaleScroll(HWND dlg, int code, int thumb, HWND bar);
+  // Scan with an edit not yet committed (the scale, or a size): commits it
+  // and answers true, so that this Scan does not scan.
+  bool CommitPendingEdit(HWND dlg);
+  // After the resolution box changed the resolution.
+  void ResolutionChanged(HWND dlg);
+  void TakeSelectionAsMarquee();
+  void ShowAppliedSettings(HWND dlg, const struct SettingsSnapshot& s, bool targetsFromSource);
+  bool ReadBatchEntry();
+  void TakeSnapshotChoices(const struct SettingsSnapshot& s, bool fromMarquee);
+  void ShowBatchEntry(HWND dlg);
+  // The current image type's B/W option is text enhancement / automatic
+  // area segmentation.
+  bool TextEnhancement() const;
+  bool AreaSegmentation() const;
+  bool invertFlag = false;
+
+  // --- Configuration dialog and colour matching (win32_scan_config.cpp)
+  void RunConfiguration(HWND dlg);
+  // The image type's pixel depth is 24-bit colour.
+  bool TrueColourImageType() const;
+  // Document source 1 with the film adapter installed.
+  bool FilmNegativeSource() const;
+  // Scans are colour-matched: chosen in the Configuration dialog, a colour
+  // image type, and not the negative film.
+  bool ColorMatchingActive() const;
+
+  // --- settings snapshot (win32_scan_snapshot.cpp)
+  void CaptureSnapshot(uint8_t out[kSnapshotBytes]);
+  // --- snapshots applied, the Setting dialog and batch scans
+  // (win32_scan_settings.cpp)
+  void ApplySnapshot(bool update);
+  void ApplySnapshotFrom(const uint8_t snapshot[kSnapshotBytes], bool update);
+  void RebuildMarquee(const uint8_t snapshot[kSnapshotBytes]);
+  void OpenSettingsDialog(HWND dlg);
+  void StartBatch(HWND dlg);
+  void NextBatchEntry(HWND dlg);
+  std::string SettingsFolderPath() const;
+  // --- "Save values" (win32_scan_saved.cpp)
+  void SaveSavedValues();
+  void RestoreImageSettings(HWND dlg, bool marqueeSaved);
 
  private:
   HWND CreateDialogOfKind(HWND owner, const char* advancedTemplate);
@@ -146,6 +217,9 @@ class ScanUi : public SizeFieldsOwner {
   void FillDocumentSources(HWND dlg);
   void FillNamedCombo(HWND dlg, int id, const std::vector<NamedListRecord>& list, int32_t current);
   void FillResolutions(HWND dlg);
+  void SetBwFlagsFromImageType();
+  void SaveNamedLists();
+  void ReadDecimalSeparator();
   void OnScanNotify(HWND dlg, WPARAM wp, LPARAM lp, bool advanced);
   void CloseModelessDialogs();
   void StoreMainPosition(HWND dlg);
@@ -169,6 +243,10 @@ class ScanUi : public SizeFieldsOwner {
   HICON previousClassIcon_ = nullptr;
   bool classIconReplaced_ = false;
 };
+
+// The size fields and list dialogs of one ScanUi (win32_scan_fields.cpp).
+FieldsLink* AttachFields(ScanUi* ui);
+void DetachFields(FieldsLink* link);
 
 // Plain procedures of the standard calling convention that forward to the
 // current ScanUi.

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "auto_exposure.h"
+#include "image_settings.h"
+#include "settings_file.h"
 #include "scan_ui.h"
 #include "tone_curve_edit.h"
 #include "win32_controls.h"
@@ -64,7 +66,7 @@ struct ControlsLink : ControlsHost {
     const NamedListRecord* t = ImageType();
     return t ? t->values[4] : 2;
   }
-  bool ColorMatchingActive() override { return Record() && Record()->colorMatching != 0; }
+  bool ColorMatchingActive() override { return ui->ColorMatchingActive(); }
   const uint8_t* LockPreview(size_t* size) override {
     if (!ui->previewImage) return nullptr;
     const void* p = GlobalLock(ui->previewImage);
@@ -210,6 +212,97 @@ void ControlsEyedropperPick(ControlsLink* link, POINT point) {
 
 void ControlsBuildCalibration(ControlsLink* link) {
   if (link != nullptr) BuildCalibrationTable(link->state);
+}
+
+std::string ControlsOutputDeviceName(ControlsLink* link, int index) {
+  if (!link || index < 0 || index >= int(link->state.calibrations.size())) return std::string();
+  const CalibrationEntry& e = link->state.calibrations[index];
+  return std::string(e.displayName, strnlen(e.displayName, sizeof e.displayName));
+}
+
+void ControlsResetThreshold(ControlsLink* link) {
+  if (!link) return;
+  SliderEntry& t = link->state.sliders.e[kSliderThreshold];
+  t.current = t.previous = t.reset;
+}
+
+namespace {
+// The snapshot's slider fields in the order of the table's entries 0..6.
+int32_t SettingsSnapshot::*const kSnapshotSliders[7] = {
+    &SettingsSnapshot::exposure,  &SettingsSnapshot::gamma100,    &SettingsSnapshot::highlight,
+    &SettingsSnapshot::shadow,    &SettingsSnapshot::threshold,   &SettingsSnapshot::greyBalance,
+    &SettingsSnapshot::saturation};
+}  // namespace
+
+void ControlsCapture(ControlsLink* link, SettingsSnapshot* s) {
+  if (!link) return;
+  const SliderEntry* e = link->state.sliders.e;
+  for (int i = 0; i < 7; ++i) s->*kSnapshotSliders[i] = e[i].current;
+  s->slider8 = e[kSliderWheelX].current;
+  s->slider9 = e[kSliderWheelY].current;
+  const ColourState& c = link->state.colour;
+  for (int i = 0; i < 3; ++i) {
+    s->colorBalance[i] = c.colorBalance[i];
+    s->colorBalance[3 + i] = c.colorSwitches[i];
+    s->colorCoefficients[i] = c.gains[i];
+    s->colorCoefficients[3 + i] = c.offsets[i];
+    s->colorCoefficients[6 + i] = c.greyBalance[i];
+  }
+}
+
+void ControlsApply(ControlsLink* link, const SettingsSnapshot& s) {
+  if (!link) return;
+  SliderEntry* e = link->state.sliders.e;
+  for (int i = 0; i < 7; ++i) e[i].current = e[i].previous = s.*kSnapshotSliders[i];
+  e[kSliderWheelX].current = e[kSliderWheelX].previous = s.slider8;
+  e[kSliderWheelY].current = e[kSliderWheelY].previous = s.slider9;
+  ColourState& c = link->state.colour;
+  for (int i = 0; i < 3; ++i) {
+    c.colorBalance[i] = s.colorBalance[i];
+    c.colorSwitches[i] = s.colorBalance[3 + i] != 0 ? 1 : 0;
+    c.gains[i] = s.colorCoefficients[i];
+    c.offsets[i] = s.colorCoefficients[3 + i];
+    c.greyBalance[i] = s.colorCoefficients[6 + i];
+  }
+}
+
+void ControlsCaptureImageSettings(ControlsLink* link, ImageSettings* s) {
+  if (!link) return;
+  const ControlsState& st = link->state;
+  for (int i = 0; i < kImageSliderCount; ++i) s->sliders[i] = st.sliders.e[i].current;
+  s->fit2 = st.postFit;
+  for (int i = 0; i < 3; ++i) {
+    s->colorBalance[i] = st.colour.colorBalance[i];
+    s->colorSwitches[i] = st.colour.colorSwitches[i];
+    s->fg[i] = st.colour.gains[i];
+    s->fyp[i] = st.colour.offsets[i];
+    s->gl[i] = st.colour.greyBalance[i];
+  }
+}
+
+void ControlsApplyImageSettings(ControlsLink* link, const ImageSettings& s) {
+  if (!link) return;
+  ControlsState& st = link->state;
+  for (int i = 0; i < kImageSliderCount; ++i)
+    st.sliders.e[i].current = st.sliders.e[i].previous = s.sliders[i];
+  st.postFit = s.fit2;
+  for (int i = 0; i < 3; ++i) {
+    st.colour.colorBalance[i] = s.colorBalance[i];
+    st.colour.colorSwitches[i] = s.colorSwitches[i] != 0 ? 1 : 0;
+    st.colour.gains[i] = s.fg[i];
+    st.colour.offsets[i] = s.fyp[i];
+    st.colour.greyBalance[i] = s.gl[i];
+  }
+}
+
+void ControlsSliderDefaults(ControlsLink* link, int32_t out[14]) {
+  for (int i = 0; i < kImageSliderCount; ++i) out[i] = link ? link->state.sliders.e[i].reset : 0;
+}
+
+void ControlsDefaultsInto(ControlsLink* link, SettingsSnapshot* s) {
+  if (!link) return;
+  const SliderEntry* e = link->state.sliders.e;
+  for (int i = 0; i < 7; ++i) s->*kSnapshotSliders[i] = e[i].reset;
 }
 
 bool ControlsAvailable() { return true; }

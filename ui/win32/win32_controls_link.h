@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 namespace qv {
 
@@ -44,6 +45,25 @@ void ControlsEyedropperPick(ControlsLink* link, POINT point);
 // The calibration table from the built-in entries and the calibration
 // folder's files (the screen's SCREEN.CAL among them).
 void ControlsBuildCalibration(ControlsLink* link);
+// The display name of output-device entry index of the calibration table
+// (empty when there is none).
+std::string ControlsOutputDeviceName(ControlsLink* link, int index);
+// The threshold slider back at its default.
+void ControlsResetThreshold(ControlsLink* link);
+// The slider values (0..6, 8, 9), colour balance and colour coefficients of
+// a settings snapshot, read from and put into the controls.
+struct SettingsSnapshot;
+void ControlsCapture(ControlsLink* link, SettingsSnapshot* s);
+void ControlsApply(ControlsLink* link, const SettingsSnapshot& s);
+// The image controls' part of [ImageSetting]: the fourteen sliders, the
+// post-fit switch, the colour balance and coefficients; and the sliders'
+// defaults (for keys that are missing).
+struct ImageSettings;
+void ControlsCaptureImageSettings(ControlsLink* link, ImageSettings* s);
+void ControlsApplyImageSettings(ControlsLink* link, const ImageSettings& s);
+void ControlsSliderDefaults(ControlsLink* link, int32_t out[14]);
+// The sliders' defaults in the snapshot's slider fields 0..6.
+void ControlsDefaultsInto(ControlsLink* link, SettingsSnapshot* s);
 // Whether the controls library is in this build.
 bool ControlsAvailable();
 

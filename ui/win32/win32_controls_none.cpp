@@ -15,6 +15,16 @@ ControlsState* ControlsStateOf(ControlsLink*) { return nullptr; }
 const NamedListRecord* CurrentToneCurveOf(ControlsLink*) { return nullptr; }
 void ControlsEyedropperPick(ControlsLink*, POINT) {}
 void ControlsBuildCalibration(ControlsLink*) {}
+std::string ControlsOutputDeviceName(ControlsLink*, int) { return std::string(); }
+void ControlsResetThreshold(ControlsLink*) {}
+void ControlsCapture(ControlsLink*, SettingsSnapshot*) {}
+void ControlsApply(ControlsLink*, const SettingsSnapshot&) {}
+void ControlsDefaultsInto(ControlsLink*, SettingsSnapshot*) {}
+void ControlsCaptureImageSettings(ControlsLink*, ImageSettings*) {}
+void ControlsApplyImageSettings(ControlsLink*, const ImageSettings&) {}
+void ControlsSliderDefaults(ControlsLink*, int32_t out[14]) {
+  for (int i = 0; i < 14; ++i) out[i] = 0;
+}
 bool ControlsAvailable() { return false; }
 
 }  // namespace qv

@@ -38,10 +38,7 @@ struct PreviewSession : PreviewDrawHost, PreviewToneSteps {
     if (i < 0 || i >= int32_t(ui->imageTypes.size())) return ImageTypeTraits{};
     return TraitsOf(ui->imageTypes[i]);
   }
-  bool ColorMatching() const {
-    const ScanRecord* rec = Module().record;
-    return rec != nullptr && rec->colorMatching != 0;
-  }
+  bool ColorMatching() const { return ui->ColorMatchingActive(); }
   // The palette of the display lives with the window, which deletes it when
   // it closes.
   void BindPaletteSlots() {

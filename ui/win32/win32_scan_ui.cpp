@@ -127,6 +127,7 @@ ScanUi::ScanUi() {
   controls = AttachControls(this);
   widgets = AttachWidgets(this);
   previewSession = AttachPreviewSession(this);
+  fields = AttachFields(this);
 }
 
 ScanUi::~ScanUi() {
@@ -137,6 +138,7 @@ ScanUi::~ScanUi() {
     Module().previewClassRegistered = false;
   }
   DetachWidgets(widgets);
+  DetachFields(fields);
 }
 
 bool ScanUi::IsBlackAndWhite() const {
@@ -159,6 +161,9 @@ void ScanUi::LoadIniSettings() {
     def = m.caps->pixelType.DefaultItem16();
   }
   settings = LoadUiSettings(&ini, region.empty() ? 'A' : region[0], current, def);
+  ReadDecimalSeparator();
+  // The record's unsharp mask is the setting; the INI file keeps it.
+  if (m.record) m.record->unsharpMask = static_cast<uint8_t>(settings.unsharpMask ? 1 : 0);
   m.dataSourcePath = WindowsFolder() + settings.driverFolder + settings.dataSourceName;
 }
 
@@ -170,7 +175,10 @@ void ScanUi::SaveIniSettings() {
   state.screenWidth = GetSystemMetrics(SM_CXSCREEN);
   state.marqueeCount = marquees.count();
   state.currentMarqueeIndex = marquees.IndexOfCurrent();
+  if (m.record) settings.unsharpMask = m.record->unsharpMask ? 1 : 0;
   SaveUiSettings(&ini, &settings, state);
+  SaveNamedLists();
+  SaveSavedValues();
 }
 
 // The preview as PREVIUB7.BMP in the driver folder, so that it survives the
@@ -230,6 +238,9 @@ BOOL ScanUi::CreateMainDialog(HWND owner) {
   HWND dlg = mainWindow;
   m.mainDialog = dlg;
   const bool advanced = dialogKind == 0;
+  // A batch that a closed dialog left half-way is over.
+  if (m.record) m.record->batchScanRunning = 0;
+  batchIndex = batchTotal = 0;
   if (advanced) Enable(dlg, kUnsharpMask, !IsBlackAndWhite());
 
   RunMeasuringPass(tmpl);
@@ -254,6 +265,7 @@ BOOL ScanUi::CreateMainDialog(HWND owner) {
       CreatePreviewWindowOn(widgets, dlg);
       fullPreviewShown = !zoomedPreviewShown;
       RestoreCachedPreview();
+      RestoreImageSettings(dlg, ini.GetInt("Settings", "bMarquee", 0) != 0);
     }
     if (HWND anchor = GetDlgItem(dlg, kPreviewAnchor)) SetFocus(anchor);
   }
@@ -265,7 +277,7 @@ BOOL ScanUi::CreateMainDialog(HWND owner) {
     std::memcpy(model, rec->modelCodeName, sizeof rec->modelCodeName);
     CallGetIcmProfileName(model);
   }
-  const bool colorMatchingActive = rec && rec->colorMatching != 0;
+  const bool colorMatchingActive = ColorMatchingActive();
   if (!settings.automaticPreview) {
     if (colorMatchingActive && advanced) CallCheckIcmProfile(dlg);
   } else if (m.firstDialog && advanced) {
@@ -347,37 +359,24 @@ void ScanUi::FillNamedCombo(HWND dlg, int id, const std::vector<NamedListRecord>
 
 void ScanUi::FillResolutions(HWND dlg) {
   ScanRecord* rec = Module().record;
-  HWND combo = GetDlgItem(dlg, kResolution);
-  if (!combo || !rec) return;
-  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  if (!rec) return;
   // The device's count sizes nothing beyond its own list.
   int32_t count = rec->resolutionCount;
   if (count < 0) count = 0;
   if (count > 30) count = 30;
-  for (int32_t i = 0; i < count; ++i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(rec->resolutionList[i]));
-    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-  }
   if (count > 0) {
     geometry.minResolution = static_cast<int32_t>(rec->resolutionList[0]);
     geometry.maxResolution = static_cast<int32_t>(rec->resolutionList[count - 1] / 2);
   }
-  // The destination's resolution when none is chosen: value 1 for a 1-bit
-  // image type, else value 2.
-  if (resolution == 0 && settings.destinationIndex >= 0 &&
-      settings.destinationIndex < int32_t(destinations.size()))
-    resolution = destinations[settings.destinationIndex].values[IsBlackAndWhite() ? 1 : 2];
-  if (resolution < 0) resolution = -resolution;
-  if (resolution < geometry.minResolution) resolution = geometry.minResolution;
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", resolution);
-  const LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                  reinterpret_cast<LPARAM>(text));
-  if (at != CB_ERR)
-    SendMessageA(combo, CB_SETCURSEL, at, 0);
-  else
-    SetWindowTextA(combo, text);
+  if (HWND combo = GetDlgItem(dlg, kResolution)) {
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    for (int32_t i = 0; i < count; ++i) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(rec->resolutionList[i]));
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    }
+  }
+  ApplyDestinationResolution(dlg);
 }
 
 void ScanUi::ShowScale(HWND dlg) {
@@ -432,6 +431,10 @@ void ScanUi::InitDialogCommon(HWND dlg) {
   settings.destinationIndex = destIndex;
   int32_t unused = 0;
   toneCurves = LoadNamedList(&ini, NamedListKind::kToneCurves, letter, &unused);
+  // "GAMMA MAP" past the list (or at the user-defined count) selects entry
+  // 0: a curve beyond the list would be all zero and scan black.
+  settings.toneCurveIndex =
+      ToneCurveIndexFrom(settings.toneCurveIndex, static_cast<int32_t>(toneCurves.size()));
   ControlsTakeToneCurve(controls);
   currentRect = UiRect{};
   scale = 100;
@@ -442,6 +445,7 @@ void ScanUi::InitDialogCommon(HWND dlg) {
     settings.destinationIndex = 0;
   FillNamedCombo(dlg, kImageType, imageTypes, settings.imageTypeIndex);
   FillNamedCombo(dlg, kDestination, destinations, settings.destinationIndex);
+  SetBwFlagsFromImageType();
   FillResolutions(dlg);
   ControlsBuildCalibration(controls);
   // The fit chooses among the resolutions the list was just filled with.
@@ -477,6 +481,8 @@ void ScanUi::InitAdvancedDialog(HWND dlg) {
   previewDocSource = settings.docSource;
   if (rec) CheckDlgButton(dlg, kUnsharpMask, rec->unsharpMask ? BST_CHECKED : BST_UNCHECKED);
   ShowScale(dlg);
+  ApplyDestinationResolution(dlg);
+  FillUnitsCombo(dlg);
 }
 
 void ScanUi::InitSimpleDialog(HWND dlg) {
@@ -613,6 +619,7 @@ INT_PTR ScanUi::AdvancedDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       const int32_t px = settings.dialogPositions[kPosPreview];
       const int32_t py = settings.dialogPositions[kPosPreview + 1];
       if (px != 0 && py != 0) SetWindowPos(dlg, nullptr, px, py, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      RefreshSizeFields(dlg);
       if (HWND p = GetDlgItem(dlg, kPreview)) SetFocus(p);
       return FALSE;
     }
@@ -629,8 +636,9 @@ INT_PTR ScanUi::AdvancedDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       DrawMainStatusLine(widgets, dlg);
       return FALSE;
     case WM_HSCROLL:
-      ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),
-                     reinterpret_cast<HWND>(lp));
+      if (!ScaleScroll(dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)), reinterpret_cast<HWND>(lp)))
+        ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),
+                       reinterpret_cast<HWND>(lp));
       return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) ReleaseCapture();
@@ -666,11 +674,16 @@ INT_PTR ScanUi::AdvancedDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case kWmAreaChanged:
       settings.sourceWidth = settings.sourceHeight = 0;
+      RefreshSizeFields(dlg);
       return TRUE;
     case kWmScanNotify:
       OnScanNotify(dlg, wp, lp, true);
       return TRUE;
     case kWmSizeFields:
+      if (wp != 0)
+        RefreshSizeFields(dlg);
+      else
+        ApplyEditedSize(lp);
       return TRUE;
     case WM_CLOSE:
     case WM_DESTROY: {
@@ -711,6 +724,8 @@ INT_PTR ScanUi::SimpleDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       const int32_t mx = settings.dialogPositions[kPosMain];
       const int32_t my = settings.dialogPositions[kPosMain + 1];
       if (mx != 0 && my != 0) SetWindowPos(dlg, nullptr, mx, my, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      resolution = 0;
+      ApplyDestinationResolution(dlg);
       return FALSE;
     }
     case WM_COMMAND: {
@@ -735,8 +750,9 @@ INT_PTR ScanUi::SimpleDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       DrawMainDialogItem(widgets, dlg, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
       return TRUE;
     case WM_HSCROLL:
-      ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),
-                     reinterpret_cast<HWND>(lp));
+      if (!ScaleScroll(dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)), reinterpret_cast<HWND>(lp)))
+        ControlsScroll(controls, dlg, LOWORD(wp), static_cast<short>(HIWORD(wp)),
+                       reinterpret_cast<HWND>(lp));
       return TRUE;
     case WM_CLOSE:
       SaveIniSettings();
@@ -855,6 +871,10 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       }
       marqueeAtScan = marquees.count() > 0;
       scanIssued = true;
+      if (dialogKind == 0 && CommitPendingEdit(dlg)) {
+        SetCursor(old ? old : LoadCursor(nullptr, IDC_ARROW));
+        break;
+      }
       if (rec) rec->batchScanRunning = 0;
       StartFinalScan();
       SetCursor(old ? old : LoadCursor(nullptr, IDC_ARROW));
@@ -890,31 +910,27 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       }
       break;
     }
+    case kImageTypeButton:
+    case kDestinationButton:
+      EditList(dlg, id);
+      break;
     case kImageType:
-      if (code == CBN_SELCHANGE) {
-        LRESULT sel = SendDlgItemMessageA(dlg, kImageType, CB_GETCURSEL, 0, 0);
-        if (sel != CB_ERR && sel < LRESULT(imageTypes.size())) {
-          const bool wasBw = IsBlackAndWhite();
-          settings.imageTypeIndex = static_cast<int32_t>(sel);
-          if (IsBlackAndWhite() != wasBw) resolution = 0;
-          Enable(dlg, kUnsharpMask, !IsBlackAndWhite());
-          geometry.bwImageType = IsBlackAndWhite() ? 1 : 0;
-          SessionRefreshPreview(previewSession);
-        }
-        MarkSizesDirty();
-      }
+      if (code == CBN_SELCHANGE) ImageTypeChosen(dlg);
       break;
     case kDestination:
-      if (code == CBN_SELCHANGE) {
-        LRESULT sel = SendDlgItemMessageA(dlg, kDestination, CB_GETCURSEL, 0, 0);
-        if (sel != CB_ERR && sel < LRESULT(destinations.size())) {
-          settings.destinationIndex = static_cast<int32_t>(sel);
-          resolution = 0;
-          FillResolutions(dlg);
-          SessionRefreshPreview(previewSession);
-        }
-        MarkSizesDirty();
-      }
+      if (code == CBN_SELCHANGE) DestinationChosen(dlg);
+      break;
+    case kTargetWidth:
+    case kTargetHeight:
+    case kSourceWidth:
+    case kSourceHeight:
+      OnSizeFieldCommand(dlg, id, code);
+      break;
+    case kScaleEdit:
+      OnScaleEditCommand(dlg, code);
+      break;
+    case kUnits:
+      if (code == CBN_SELCHANGE) OnUnitsCommand(dlg);
       break;
     case kUnsharpMask:
       if (rec) rec->unsharpMask = IsDlgButtonChecked(dlg, kUnsharpMask) == BST_CHECKED ? 1 : 0;
@@ -923,7 +939,6 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
     case kResolution:
       if (code == CBN_KILLFOCUS) {
         TypedResolution(dlg);
-        MarkSizesDirty();
       } else if (code == CBN_SELCHANGE) {
         LRESULT sel = SendDlgItemMessageA(dlg, kResolution, CB_GETCURSEL, 0, 0);
         char text[16] = {};
@@ -932,8 +947,10 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
           SendDlgItemMessageA(dlg, kResolution, CB_GETLBTEXT, sel, reinterpret_cast<LPARAM>(text));
           resolution = std::atoi(text);
         }
-        MarkSizesDirty();
+      } else {
+        break;
       }
+      ResolutionChanged(dlg);
       break;
     case kPreview:
     case kZoom:
@@ -949,6 +966,18 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
     case kGamma:
     case kColor:
       OpenTool(dlg, id);
+      break;
+    case kConfiguration:
+      if (dialogKind == 0) RunConfiguration(dlg);
+      break;
+    case kSettings:
+      OpenSettingsDialog(dlg);
+      break;
+    case kBatchScanStart:
+      StartBatch(dlg);
+      break;
+    case kBatchScanNext:
+      NextBatchEntry(dlg);
       break;
     case kAutoExposure:
       ControlsAutoExposure(controls, dlg);
@@ -1004,8 +1033,9 @@ int ScanUi::WriteFinalRequest() {
   in.docSource = settings.docSource;
   in.resolution = resolution;
   in.scale = scale;
-  in.colorMatching = rec->colorMatching != 0;
+  in.colorMatching = ColorMatchingActive();
   in.saturation = saturation;
+  in.invert = invertFlag;
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 256; ++i) in.tables[c][i] = static_cast<uint8_t>(i);
   ControlsValues values;

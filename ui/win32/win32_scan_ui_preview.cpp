@@ -111,7 +111,7 @@ void ScanUi::PreviewCommand(HWND dlg, int id) {
     settings.sourceWidth = settings.sourceHeight = 0;
     geometry.sizeLock = geometry.widthLock = geometry.heightLock = 0;
   }
-  if (advanced && rec && rec->colorMatching) ControlsReset(controls);
+  if (advanced && ColorMatchingActive()) ControlsReset(controls);
   geometry.bwImageType = IsBlackAndWhite() ? 1 : 0;
   previewRunning = true;
   for (int c : {kPreview, kZoom, kScan, kDocSource, kDocSourceLabel, kAutoLocate, kTools, kGamma,
@@ -194,7 +194,7 @@ void ScanUi::PreviewCommand(HWND dlg, int id) {
     m.zoomMode = id == kZoom;
     InvalidateRect(dlg, nullptr, FALSE);
     const bool filmNegative = settings.docSource == 1 && rec && rec->optionUnit == 1;
-    if (settings.autoExposure && !(rec && rec->colorMatching) && !filmNegative)
+    if (settings.autoExposure && !ColorMatchingActive() && !filmNegative)
       ControlsAutoExposure(controls, dlg);
     // Redraws the preview through the chain and enables the tool buttons.
     SessionRefreshPreview(previewSession);
@@ -204,6 +204,8 @@ void ScanUi::PreviewCommand(HWND dlg, int id) {
       Enable(dlg, c, false);
   }
   if (HWND p = GetDlgItem(dlg, kPreview)) SetFocus(p);
+  MarkSizesDirty();
+  RefreshSizeFields(dlg);
 }
 
 int ScanUi::RunPreviewScan() {
@@ -219,7 +221,7 @@ int ScanUi::RunPreviewScan() {
   if (dialogKind == 0 && mainWindow) RecreatePreviewWindow(mainWindow);
   geometry.freezeWindowSize = 0;
   if (!WritePreviewRequestFields(settings.docSource, settings.fastPreview != 0,
-                                 rec->colorMatching != 0, rec)) {
+                                 ColorMatchingActive(), rec)) {
     geometry.previewPending = 0;
     return 0;
   }

@@ -30,13 +30,11 @@ struct WidgetsLink : PreviewWindowHost, OwnerDrawHost {
 
   // --- PreviewWindowHost
   void MarkSizesDirty() override { ui->MarkSizesDirty(); }
-  // Marquees keep an all-zero settings snapshot until the settings snapshot
-  // of the dialogs is wired.
-  void CaptureSnapshot(uint8_t out[kSnapshotBytes]) override { std::memset(out, 0, kSnapshotBytes); }
-  void ApplySnapshotFrom(const uint8_t*) override {}
+  void CaptureSnapshot(uint8_t out[kSnapshotBytes]) override { ui->CaptureSnapshot(out); }
+  void ApplySnapshotFrom(const uint8_t* snapshot) override { ui->ApplySnapshotFrom(snapshot, true); }
   bool HasPreviewImage() override { return ui->previewImage != nullptr; }
   void RefreshPreview() override { SessionRefreshPreview(ui->previewSession); }
-  void UpdateScaleRange() override {}
+  void UpdateScaleRange() override { ui->UpdateScaleRange(ui->mainWindow); }
   void EyedropperPick(HWND, POINT point) override { ControlsEyedropperPick(ui->controls, point); }
   bool FeederSource() override {
     const ScanRecord* rec = qv::Module().record;
@@ -54,8 +52,9 @@ struct WidgetsLink : PreviewWindowHost, OwnerDrawHost {
     ui->geometry.sizeLock = on ? 1 : 0;
     ui->geometry.widthLock = on ? 1 : 0;
     ui->geometry.heightLock = on ? 1 : 0;
+    ui->SetFieldSizeLocks(on);
   }
-  void RefreshSizeFieldsClean() override { ui->sizesDirty = false; }
+  void RefreshSizeFieldsClean() override { ui->RefreshSizeFieldsClean(); }
   bool GreyImageType() override {
     const NamedListRecord* t = ImageType();
     return t != nullptr && t->values[0] == 1;  // image type depth 1: 8-bit grey
@@ -97,6 +96,7 @@ void DestroyPreviewWindowOf(WidgetsLink* link) {
   if (link != nullptr) link->preview.DestroyPreviewWindow();
 }
 HWND PreviewWindowOf(WidgetsLink* link) { return link != nullptr ? link->preview.window() : nullptr; }
+OwnerDrawHost* OwnerDrawOf(WidgetsLink* link) { return link; }
 
 LRESULT TrackMainStatusLine(WidgetsLink* link, HWND dialog, UINT message, WPARAM wParam,
                             LPARAM lParam) {

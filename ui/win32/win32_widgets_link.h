@@ -37,6 +37,9 @@ LRESULT TrackMainStatusLine(WidgetsLink* link, HWND dialog, UINT message, WPARAM
 // WM_PAINT of the advanced dialog: the status line for the preview's cursor
 // state, or "Ready".
 void DrawMainStatusLine(WidgetsLink* link, HWND dialog);
+// The owner-drawn buttons' host, for the library's other dialogs.
+class OwnerDrawHost;
+OwnerDrawHost* OwnerDrawOf(WidgetsLink* link);
 // WM_DRAWITEM of a main dialog.
 void DrawMainDialogItem(WidgetsLink* link, HWND dialog, const DRAWITEMSTRUCT* item);
 

@@ -29,6 +29,7 @@ LRESULT TrackMainStatusLine(WidgetsLink*, HWND dialog, UINT message, WPARAM wPar
   return DefWindowProcA(dialog, message, wParam, lParam);
 }
 void DrawMainStatusLine(WidgetsLink*, HWND) {}
+OwnerDrawHost* OwnerDrawOf(WidgetsLink*) { return nullptr; }
 void DrawMainDialogItem(WidgetsLink*, HWND, const DRAWITEMSTRUCT* item) {
   FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
 }
