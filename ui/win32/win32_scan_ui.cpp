@@ -1072,6 +1072,12 @@ int ScanUi::WriteFinalRequest() {
   } else {
     in.frameWidth = geometry.frameWidth100;
     in.frameHeight = geometry.frameHeight100;
+    // No preview has sized a frame (the simple dialog): the source's whole
+    // area.
+    if (in.frameWidth <= 0 || in.frameHeight <= 0) {
+      in.frameWidth = geometry.fullWidth;
+      in.frameHeight = geometry.fullHeight;
+    }
   }
   if (!WriteFinalRequestFields(in, rec)) return 2;
 
