@@ -61,6 +61,10 @@ class PreviewSession : public ScanFixture {
     WritePrivateProfileStringA("Settings", "Auto Exposure", "0", ini.c_str());
     // No sharpening, so that every pixel is the scanner's own.
     WritePrivateProfileStringA("Settings", "UnSharp Mask", "0", ini.c_str());
+    // The built-in tone curves only, with the first one in use: no curve
+    // saved by an earlier session.
+    WritePrivateProfileStringA("GAMMA CORR", nullptr, nullptr, ini.c_str());
+    WritePrivateProfileStringA("Settings", "GAMMA MAP", "0", ini.c_str());
     // The identity colour matrix, so that the colours of the preview are
     // the scanner's through the tone tables alone; the source reads it when
     // it opens.
@@ -97,6 +101,27 @@ class PreviewSession : public ScanFixture {
     preview_ = FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr);
   }
   bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(dlg_, id)) != FALSE; }
+  // A preview, then the tone dialog from its button; null when either
+  // failed.
+  HWND PreviewAndOpenTone() {
+    Command(184);
+    Image cached;
+    if (!CachedPreview(&cached)) {
+      ADD_FAILURE() << "no preview" << Boxes();
+      return nullptr;
+    }
+    Command(944);
+    HWND tone = GetActiveWindow();
+    return tone != dlg_ ? tone : nullptr;
+  }
+  // Text typed into edit id of a dialog, as the edit reports it: it gets
+  // the focus, changes and loses the focus.
+  static void TypeInto(HWND dialog, int id, const std::string& text) {
+    HWND edit = GetDlgItem(dialog, id);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, EN_SETFOCUS), reinterpret_cast<LPARAM>(edit));
+    SetWindowTextA(edit, text.c_str());
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
+  }
   int Resolution() {
     char text[16] = {};
     GetDlgItemTextA(dlg_, 372, text, sizeof text);
@@ -658,11 +683,8 @@ TEST_F(PreviewSession, ToneDialogEditsAWorkingCopy) {
     Command(944);
     HWND tone = GetActiveWindow();
     EXPECT_NE(tone, dlg_);
-    HWND edit = GetDlgItem(tone, 446);
     EXPECT_EQ(GetDlgItemInt(tone, 446, nullptr, TRUE), 128u);
-    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(446, EN_SETFOCUS), reinterpret_cast<LPARAM>(edit));
-    SetWindowTextA(edit, "160");
-    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(446, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
+    TypeInto(tone, 446, "160");
     return tone;
   };
   HWND tone = openAndEdit();
@@ -683,6 +705,131 @@ TEST_F(PreviewSession, ToneDialogEditsAWorkingCopy) {
                                             static_cast<DWORD>(section.size()), ini.c_str());
   EXPECT_NE(std::string(section.data(), n).find("Lighter middle"), std::string::npos)
       << "OK writes the named curve into [GAMMA CORR]";
+}
+
+// The tone dialog's gradients follow the chosen channel: below the graph
+// dark to light from left to right, beside it light at the top, in the
+// channel's colour (grey for the master); the markers beside Highlight and
+// Shadow show their picture.
+TEST_F(PreviewSession, ToneDialogDrawsTheChannelGradients) {
+  if (skipped_) return;
+  HWND tone = PreviewAndOpenTone();
+  ASSERT_NE(tone, nullptr);
+  auto at = [](const Image& img, int x, int y) {
+    return &img.samples[(size_t(y) * img.width + x) * 3];
+  };
+  struct Case {
+    int radio;
+    const char* name;
+    int r, g, b;  // which components carry the ramp
+  };
+  const Case cases[] = {{443, "master", 1, 1, 1}, {440, "red", 1, 0, 0},
+                        {441, "green", 0, 1, 0}, {442, "blue", 0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(c.radio, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(tone, c.radio)));
+    UpdateWindow(tone);
+    const Image input = WindowPixels(GetDlgItem(tone, 610));
+    const Image output = WindowPixels(GetDlgItem(tone, 611));
+    ASSERT_GT(input.width, 20);
+    ASSERT_GT(output.height, 20);
+    // Along each ramp: the level of the ramp's components, never falling,
+    // from near black to near white; the other components stay 0.
+    auto check = [&](const Image& img, bool horizontal) {
+      const int n = horizontal ? img.width : img.height;
+      int last = -1, wrong = 0;
+      for (int i = 0; i < n; ++i) {
+        const uint8_t* p = horizontal ? at(img, i, img.height / 2) : at(img, img.width / 2, n - 1 - i);
+        const int level = std::max({p[0], p[1], p[2]});
+        const int want[3] = {c.r * level, c.g * level, c.b * level};
+        for (int k = 0; k < 3; ++k) wrong += p[k] != want[k];
+        wrong += level < last;
+        last = level;
+      }
+      const uint8_t* first = horizontal ? at(img, 0, img.height / 2) : at(img, img.width / 2, n - 1);
+      EXPECT_LT(std::max({first[0], first[1], first[2]}), 16);
+      EXPECT_GT(last, 239);
+      EXPECT_EQ(wrong, 0);
+    };
+    check(input, true);
+    check(output, false);
+  }
+  // The two markers: the picture's dark diagonal on its light face.
+  for (int id : {612, 616}) {
+    const Image marker = WindowPixels(GetDlgItem(tone, id));
+    int dark = 0, light = 0;
+    for (size_t i = 0; i < marker.samples.size(); i += 3) {
+      const int v = marker.samples[i] + marker.samples[i + 1] + marker.samples[i + 2];
+      if (v < 3 * 64) ++dark;
+      else if (v > 3 * 160) ++light;
+    }
+    EXPECT_GT(dark, 0) << id;
+    EXPECT_GT(light, dark) << id;
+  }
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+// The tone dialog's Save under a new name and its selection: OK with a name
+// that no curve has asks nothing, writes the whole curve into [GAMMA CORR]
+// as it was edited, and the dialog opens again on that curve.
+TEST_F(PreviewSession, ToneDialogSavesAndSelectsANewCurve) {
+  if (skipped_) return;
+  HWND tone = PreviewAndOpenTone();
+  ASSERT_NE(tone, nullptr);
+  // Every point of the master takes part (the 1/4 and 3/4 tone boxes join
+  // the midtone), so the curve goes through each typed output.
+  for (int box : {613, 615})
+    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(box, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(tone, box)));
+  const int outputs[5] = {20, 70, 160, 200, 240};  // at 8, 64, 128, 192, 245
+  for (int p = 0; p < 5; ++p) TypeInto(tone, 444 + p, std::to_string(outputs[p]));
+  SetDlgItemTextA(tone, 530, "Lighter middle");
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(tone, IDOK)));
+  EXPECT_FALSE(IsWindow(tone));
+  EXPECT_TRUE(AnsweredBoxes().empty()) << "a new name asks nothing:" << Boxes();
+
+  // [GAMMA CORR]: the six built-in curves and the new one after them, its
+  // red, green and blue channels linear, the master as typed, the masks
+  // (every point of the master, the end points and the midtone of the
+  // others) and the master channel selected.
+  const std::string ini = DriverFolderFile("QVSRCE.INI");
+  EXPECT_EQ(GetPrivateProfileIntA("GAMMA CORR", "NUMBER OF GAMMA MAPS", 0, ini.c_str()), 7u);
+  char name[64] = {}, value[256] = {};
+  GetPrivateProfileStringA("GAMMA CORR", "GAMMA MAPS6 NAME", "", name, sizeof name, ini.c_str());
+  GetPrivateProfileStringA("GAMMA CORR", "GAMMA MAPS6 VALUE", "", value, sizeof value, ini.c_str());
+  EXPECT_STREQ(name, "Lighter middle");
+  EXPECT_STREQ(value,
+               "8,64,128,192,245,8,64,128,192,245,8,64,128,192,245,"
+               "20,70,160,200,240,21,21,21,31,443");
+
+  // Opened again, the dialog shows the new curve.
+  Command(944);
+  tone = GetActiveWindow();
+  ASSERT_NE(tone, dlg_);
+  char shown[64] = {};
+  GetDlgItemTextA(tone, 530, shown, sizeof shown);
+  EXPECT_STREQ(shown, "Lighter middle");
+  for (int p = 0; p < 5; ++p)
+    EXPECT_EQ(GetDlgItemInt(tone, 444 + p, nullptr, TRUE), static_cast<UINT>(outputs[p])) << p;
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+
+  // Edited again and OK under its own name: the dialog asks before it
+  // replaces the curve; not replacing keeps the dialog open and the saved
+  // curve as it was.
+  TypeInto(tone, 444, "40");
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(tone, IDOK)));
+  ASSERT_EQ(AnsweredBoxes().size(), 1u);
+  EXPECT_NE(AnsweredBoxes()[0].text.find("\"Lighter middle\" already exists"), std::string::npos)
+      << Boxes();
+  EXPECT_TRUE(IsWindow(tone)) << "not replaced: the dialog stays open";
+  char after[256] = {};
+  GetPrivateProfileStringA("GAMMA CORR", "GAMMA MAPS6 VALUE", "", after, sizeof after, ini.c_str());
+  EXPECT_STREQ(after, value);
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(tone));
 }
 
 }  // namespace
