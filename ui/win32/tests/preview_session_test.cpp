@@ -371,20 +371,28 @@ TEST_F(PreviewSession, PreviewMarqueeZoomScanDelete) {
   EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
 }
 
+// A grey document file of w x h pixels in the bin folder, its level at
+// (x, y) from level; the emulator's line that scans it (empty when the file
+// could not be written).
+template <typename Level>
+std::string GreyDocument(const char* name, int w, int h, Level level) {
+  const std::string path = BinFolder() + "\\" + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return "";
+  std::fprintf(f, "P5\n%d %d\n255\n", w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) std::fputc(level(x, y), f);
+  std::fclose(f);
+  return "imageFile=" + path + "\n";
+}
+
 // A white glass with one dark document on it, from a grey document file.
 class AutoLocateSession : public PreviewSession {
  protected:
   std::string EmulatorLines() const override {
-    const std::string path = BinFolder() + "\\preview_session_document.pgm";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return "";
-    const int w = 400, h = 300;
-    std::fprintf(f, "P5\n%d %d\n255\n", w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        std::fputc(x >= 120 && x < 260 && y >= 80 && y < 200 ? 40 : 250, f);
-    std::fclose(f);
-    return "imageFile=" + path + "\n";
+    return GreyDocument("preview_session_document.pgm", 400, 300, [](int x, int y) {
+      return x >= 120 && x < 260 && y >= 80 && y < 200 ? 40 : 250;
+    });
   }
 };
 
@@ -615,6 +623,61 @@ TEST_F(GreyPatchSession, EyedropperMakesThePatchNeutral) {
   const Image screen = Screen();
   const uint8_t* p = &screen.samples[(size_t(100) * screen.width + 100) * 3];
   EXPECT_LE(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 3);
+}
+
+// The film adapter with a negative on it: the part of it that the left half
+// of the preview shows thin (light on the film, a dark picture), the rest
+// dense.
+class FilmSession : public PreviewSession {
+ protected:
+  std::string EmulatorLines() const override {
+    return "optionUnit=film\n" + GreyDocument("preview_session_negative.pgm", 600, 600,
+                                               [](int x, int) { return x < 105 ? 180 : 40; });
+  }
+  // The mean green level of a screen's columns [x0, x1) on its middle row.
+  static int MeanGreen(const Image& img, int x0, int x1) {
+    int sum = 0;
+    for (int x = x0; x < x1; ++x) sum += img.samples[(size_t(img.height / 2) * img.width + x) * 3 + 1];
+    return sum / (x1 - x0);
+  }
+};
+
+// A negative's preview is exposed as a negative at once (its thin half
+// comes out dark), and Reset takes back the colour set that exposure found
+// even after another exposure of a part of it.
+TEST_F(FilmSession, NegativePreviewAndReset) {
+  if (skipped_) return;
+  HWND sources = GetDlgItem(dlg_, 111);
+  ASSERT_GE(SendMessageA(sources, CB_GETCOUNT, 0, 0), 2);
+  SendMessageA(sources, CB_SETCURSEL, 1, 0);
+  SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(111, CBN_SELCHANGE), reinterpret_cast<LPARAM>(sources));
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const int w = cached.width - 2;
+  ASSERT_GT(w, 40);
+  // The halves as the preview shows them, a margin away from the edge
+  // between them.
+  auto halves = [&](const Image& img, int* left, int* right) {
+    *left = MeanGreen(img, 2, w / 2 - 8);
+    *right = MeanGreen(img, w / 2 + 8, w - 2);
+  };
+  int left = 0, right = 0;
+  halves(Screen(), &left, &right);
+  EXPECT_LT(left + 40, right) << "the negative shows as a positive";
+  Command(354);
+  const Image reset = Screen();
+  // Another exposure, of the dense half alone, changes the colour set.
+  Drag(POINT{w / 2 + 10, 10}, POINT{w - 10, 60});
+  Command(953);
+  const Image exposedAgain = Screen();
+  EXPECT_NE(exposedAgain.samples, reset.samples);
+  // Reset: the sliders' defaults over the colour set of the preview.
+  SetFocus(preview_);
+  SendMessageA(preview_, WM_KEYDOWN, VK_DELETE, 0);
+  Command(354);
+  ExpectSameImage(reset, Screen(), "Reset after another exposure");
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
 }
 
 // The screen's calibration file: the automatic exposure takes the screen's
