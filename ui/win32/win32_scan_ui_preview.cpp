@@ -60,16 +60,20 @@ void ScanUi::RecreatePreviewWindow(HWND dlg) {
 
 // The full preview of the last session comes back from the cache file when
 // the dialog opens again; its view is the whole area, as the geometry was
-// just set up.
+// just set up. The image an earlier dialog showed is not kept: the new
+// dialog shows what the cache holds, or no preview.
 void ScanUi::RestoreCachedPreview() {
   ScanRecord* rec = Module().record;
-  if (!rec || !fullPreviewShown || previewImage) return;
-  if (!SessionReadPreviewCache(previewSession)) return;
+  previewImage = nullptr;
   int32_t w = 0, h = 0;
-  PreviewImageSize(previewImage, &w, &h);
+  const bool read = rec && fullPreviewShown && SessionReadPreviewCache(previewSession);
+  if (read) PreviewImageSize(previewImage, &w, &h);
   // A cache of another size than this view's preview does not belong to it.
-  if (w != int32_t(geometry.previewWidth) || h != int32_t(geometry.previewHeight)) {
+  if (!read || w != int32_t(geometry.previewWidth) || h != int32_t(geometry.previewHeight)) {
     previewImage = nullptr;
+    // Nothing to work on: the tools of the earlier preview go off.
+    for (int c : {kTools, kGamma, kColor, kAutoExposure, kReset, kAutoLocate})
+      Enable(mainWindow, c, false);
     return;
   }
   previewWidth = w;

@@ -57,7 +57,7 @@ class PreviewSession : public ScanFixture {
                 FileExists(ui));
     const std::string ini = DriverFolderFile("QVSRCE.INI");
     WritePrivateProfileStringA("Settings", "Automatic Preview", "0", ini.c_str());
-    WritePrivateProfileStringA("Settings", "Save values", "0", ini.c_str());
+    WritePrivateProfileStringA("Settings", "Save values", SaveValues() ? "1" : "0", ini.c_str());
     WritePrivateProfileStringA("Settings", "Auto Exposure", "0", ini.c_str());
     // No sharpening, so that every pixel is the scanner's own.
     WritePrivateProfileStringA("Settings", "UnSharp Mask", "0", ini.c_str());
@@ -76,9 +76,7 @@ class PreviewSession : public ScanFixture {
     ASSERT_EQ(TWRC_SUCCESS, CloseSource());
     ASSERT_EQ(TWRC_SUCCESS, OpenSource());
     DeleteFileA(DriverFolderFile("PREVIUB7.BMP").c_str());
-    TW_USERINTERFACE show{TRUE, FALSE, nullptr};
-    ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &show));
-    dlg_ = FindWindowA("#32770", kProduct);
+    ShowDialog();
     ASSERT_NE(dlg_, nullptr);
     // From now on a dialog with the product's caption is a message box of
     // the source or the dialogs (the main dialog is up already).
@@ -94,6 +92,29 @@ class PreviewSession : public ScanFixture {
     ScanFixture::TearDown();
   }
   virtual std::string EmulatorLines() const { return ""; }
+  virtual bool SaveValues() const { return false; }
+
+  // The application enables the source with its user interface.
+  void ShowDialog() {
+    TW_USERINTERFACE show{TRUE, FALSE, nullptr};
+    EXPECT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &show));
+    dlg_ = FindWindowA("#32770", kProduct);
+    preview_ = dlg_ != nullptr ? FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr) : nullptr;
+  }
+  // The dialog closed by the application, and shown again (the main
+  // dialog has the message boxes' caption: the hook is off while it
+  // appears).
+  void HideDialog() {
+    TW_USERINTERFACE hide{FALSE, FALSE, nullptr};
+    EXPECT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &hide));
+  }
+  void ShowDialogAgain() {
+    StopAnsweringMessageBoxes();
+    ShowDialog();
+    EXPECT_TRUE(AnswerMessageBoxes(kProduct));
+    SetForegroundWindow(dlg_);
+    SetActiveWindow(dlg_);
+  }
 
   // A preview scan makes the preview window anew.
   void Command(int id) {
@@ -728,6 +749,73 @@ std::string FileBytes(const std::string& path) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
   std::fclose(f);
   return bytes;
+}
+
+// With "Save values" on, the preview survives the closing of the dialog in
+// its cache file.
+class SavedValuesSession : public PreviewSession {
+ protected:
+  bool SaveValues() const override { return true; }
+};
+
+// The full preview comes back from the cache when the dialog opens again; a
+// cache file that is damaged or holds a preview of another size is
+// refused: the window stays empty and the tools stay off.
+TEST_F(SavedValuesSession, PreviewCacheReadBackOrRefused) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const Image first = Screen();
+  HideDialog();
+  ShowDialogAgain();
+  ASSERT_NE(preview_, nullptr);
+  EXPECT_EQ(Screen().samples, first.samples) << "the cached preview is shown again";
+  EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(Enabled(956));
+
+  const std::string path = DriverFolderFile("PREVIUB7.BMP");
+  const std::string good = FileBytes(path);
+  ASSERT_EQ(good.size(), 54u + (size_t(cached.width) * 3 + 3) / 4 * 4 * cached.height);
+  auto put32 = [](std::string* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  // A well-formed cache file of a 64 x 48 preview.
+  std::string small = good.substr(0, 54) + std::string(64 * 3 * 48, '\x40');
+  put32(&small, 2, static_cast<uint32_t>(small.size()));
+  put32(&small, 18, 64);
+  put32(&small, 22, 48);
+  put32(&small, 34, 64 * 3 * 48);
+  std::string badSignature = good;
+  badSignature[1] = 'X';
+  std::string longerThanFile = good;
+  put32(&longerThanFile, 2, static_cast<uint32_t>(good.size() + 4096));
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {{"truncated", good.substr(0, good.size() / 2)},
+                        {"not a bitmap", badSignature},
+                        {"size field past the end", longerThanFile},
+                        {"another size", small}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HideDialog();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    ShowDialogAgain();
+    ASSERT_NE(preview_, nullptr);
+    EXPECT_NE(Screen().samples, first.samples);
+    EXPECT_FALSE(Enabled(941));
+    EXPECT_FALSE(Enabled(956));
+  }
+  // A preview made now is shown and cached as before.
+  Command(184);
+  EXPECT_EQ(FileBytes(path), good);
+  EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
 }
 
 // The tone dialog edits a working copy of the current curve: Cancel leaves
