@@ -17,6 +17,10 @@ struct ColourState {
   int32_t highlightMarker = 0xFFFFFF, shadowMarker = 0xFFFFFF;
   int32_t colorBalance[3] = {};        // wheel components red, green, blue
   int32_t colorSwitches[3] = {0, 0, 1};  // the zero component, one-hot
+  // The saved colour set: the gains and offsets a negative-film preview's
+  // exposure found, which Reset takes back for that film.
+  float savedGains[3] = {1.0f, 1.0f, 1.0f};
+  float savedOffsets[3] = {};
 };
 
 // A gain as the arithmetic divides by it: 0 or a value that is not finite

@@ -64,28 +64,31 @@ void DrawPolyline(HDC dc, const RECT& g, const uint8_t curve[256], COLORREF colo
   DeleteObject(pen);
 }
 
-// The gradient of the selected channel: along the input below the graph
-// (dark to light, left to right) and along the output beside it (light at
-// the top).
-void DrawGradient(HWND d, int id, int ch, bool horizontal) {
+// The gradient bitmap of the selected channel stretched over its control:
+// along the input below the graph ("GMBMP?H", dark to light from left to
+// right) and along the output beside it ("GMBMP?V", light at the top).
+void DrawGradient(HINSTANCE inst, HWND d, int id, int ch, bool horizontal) {
   HWND c = GetDlgItem(d, id);
   if (!c) return;
+  static const char kChannel[kToneChannels] = {'R', 'G', 'B', 'M'};
+  char name[8] = "GMBMP";
+  name[5] = kChannel[ch >= 0 && ch < kToneChannels ? ch : kToneMasterChannel];
+  name[6] = horizontal ? 'H' : 'V';
+  HBITMAP bmp = LoadBitmapA(inst, name);
+  if (!bmp) return;
   RECT r;
   GetClientRect(c, &r);
   HDC dc = GetDC(c);
-  const int len = horizontal ? r.right : r.bottom;
-  for (int i = 0; i < len; ++i) {
-    const int level = len > 1 ? (horizontal ? i : len - 1 - i) * 255 / (len - 1) : 255;
-    const COLORREF colour = ch == 0   ? RGB(level, 0, 0)
-                            : ch == 1 ? RGB(0, level, 0)
-                            : ch == 2 ? RGB(0, 0, level)
-                                      : RGB(level, level, level);
-    RECT band = horizontal ? RECT{i, 0, i + 1, r.bottom} : RECT{0, i, r.right, i + 1};
-    HBRUSH b = CreateSolidBrush(colour);
-    FillRect(dc, &band, b);
-    DeleteObject(b);
-  }
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  const int along = 256, across = 8;  // the bitmaps' size
+  StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, horizontal ? along : across,
+             horizontal ? across : along, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
   ReleaseDC(c, dc);
+  DeleteObject(bmp);
 }
 
 void DrawToneCurves(ControlsState& s, HWND d, const ToneCurveRecord& rec) {
@@ -120,8 +123,8 @@ void DrawToneCurves(ControlsState& s, HWND d, const ToneCurveRecord& rec) {
   }
   ReleaseDC(d, dc);
   if (s.tone == d) {
-    DrawGradient(d, IDC_TONE_INPUT_GRADIENT, sel, true);
-    DrawGradient(d, IDC_TONE_OUTPUT_GRADIENT, sel, false);
+    DrawGradient(s.host->Instance(), d, IDC_TONE_INPUT_GRADIENT, sel, true);
+    DrawGradient(s.host->Instance(), d, IDC_TONE_OUTPUT_GRADIENT, sel, false);
     for (int p = 0; p < kTonePoints; ++p)
       SetDlgItemInt(d, IDC_TONE_OUTPUT_FIRST + p, curves[sel][kTonePointInputs[p]], FALSE);
   }
@@ -197,21 +200,23 @@ std::string NameText(HWND d) {
   return buf;
 }
 
-void SaveTone(ControlsState& s, HWND d) {
+// False when nothing was saved: the list is full, the name is a built-in
+// curve's, or the person chose not to replace a curve of that name.
+bool SaveTone(ControlsState& s, HWND d) {
   const std::string name = NameText(d);
   const ToneSavePlan plan = PlanToneSave(s.toneEditor, name.c_str());
   int index = EntryCount(s);
   if (plan.action == ToneSaveAction::kFull) {
     MessageBeep(0xFFFFFFFF);  // the working list has no room left
     SetFocus(GetDlgItem(d, IDC_TONE_NAME));
-    return;
+    return false;
   }
   if (plan.action == ToneSaveAction::kAskReplace) {
     if (plan.index <= kToneBuiltInLast) {
       // The built-in curves are never overwritten.
       MessageBeep(0xFFFFFFFF);
       SetFocus(GetDlgItem(d, IDC_TONE_NAME));
-      return;
+      return false;
     }
     HINSTANCE inst = s.host->Instance();
     const std::string text =
@@ -220,15 +225,16 @@ void SaveTone(ControlsState& s, HWND d) {
     const std::string caption = LoadText(inst, IDS_PRODUCT_CAPTION, "ORVEX Quiral Scan FB");
     if (MessageBoxA(d, text.c_str(), caption.c_str(), MB_YESNO) != IDYES) {
       SetFocus(GetDlgItem(d, IDC_TONE_NAME));
-      return;
+      return false;
     }
     index = plan.index;
   }
-  if (!StoreToneEntry(&s.toneEditor, index, name.c_str(), Working(s))) return;
+  if (!StoreToneEntry(&s.toneEditor, index, name.c_str(), Working(s))) return false;
   FillNames(s, d);
   DrawToneCurves(s, d, Working(s));
   s.host->RefreshPreview();
   EnableWindow(GetDlgItem(d, IDC_TONE_DELETE), TRUE);
+  return true;
 }
 
 void DeleteTone(ControlsState& s, HWND d) {
@@ -272,11 +278,14 @@ void ToneOk(ControlsState& s, HWND d) {
   const std::string name = NameText(d);
   const int prefix = FindTonePrefix(s.toneEditor, name.c_str());
   const int sel = s.toneEditor.selected;
-  if (prefix < 0 && !name.empty())
-    SaveTone(s, d);
-  else if (prefix >= 0 && sel >= 0 && sel < EntryCount(s) &&
-           ToneOutputsDiffer(Working(s), s.toneEditor.entries[static_cast<size_t>(sel)]))
-    SaveTone(s, d);
+  const bool save =
+      (prefix < 0 && !name.empty()) ||
+      (prefix >= 0 && sel >= 0 && sel < EntryCount(s) &&
+       ToneOutputsDiffer(Working(s), s.toneEditor.entries[static_cast<size_t>(sel)]));
+  // A curve that could not be saved (the person would not replace the one
+  // of that name) keeps the dialog open on its name, so that the edit is
+  // not dropped with the dialog.
+  if (save && !SaveTone(s, d)) return;
   s.host->CommitToneCurves(s.toneEditor.entries, s.toneEditor.selected);
   if (s.toneEditor.selected == EntryCount(s)) s.toneBackup = Working(s);
   const int32_t index = s.toneEditor.selected;
@@ -410,7 +419,8 @@ INT_PTR CALLBACK ToneDialogProc(HWND d, UINT m, WPARAM w, LPARAM l) {
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
       if (item->CtlID == IDC_TONE_INPUT_GRADIENT || item->CtlID == IDC_TONE_OUTPUT_GRADIENT)
-        DrawGradient(d, static_cast<int>(item->CtlID), SelectedToneChannel(Working(*s)),
+        DrawGradient(s->host->Instance(), d, static_cast<int>(item->CtlID),
+                     SelectedToneChannel(Working(*s)),
                      item->CtlID == IDC_TONE_INPUT_GRADIENT);
       else
         s->host->DrawOwnerButton(d, item);

@@ -177,6 +177,36 @@ void ControlsTakeToneCurve(ControlsLink* link) {
   if (link) link->TakeToneCurveFromList();
 }
 
+void ControlsClearColourGains(ControlsLink* link) {
+  if (!link) return;
+  ColourState& c = link->state.colour;
+  for (int i = 0; i < 3; ++i) {
+    c.gains[i] = 1.0f;
+    c.offsets[i] = 0.0f;
+  }
+}
+
+void ControlsSaveColourSet(ControlsLink* link) {
+  if (!link) return;
+  ColourState& c = link->state.colour;
+  std::memcpy(c.savedGains, c.gains, sizeof c.gains);
+  std::memcpy(c.savedOffsets, c.offsets, sizeof c.offsets);
+}
+
+void ControlsRestoreColourSet(ControlsLink* link) {
+  if (!link) return;
+  ColourState& c = link->state.colour;
+  std::memcpy(c.gains, c.savedGains, sizeof c.gains);
+  std::memcpy(c.offsets, c.savedOffsets, sizeof c.offsets);
+}
+
+void ControlsNeutralGammaAndBalance(ControlsLink* link) {
+  if (!link) return;
+  SliderEntry* e = link->state.sliders.e;
+  e[kSliderGamma].current = e[kSliderGamma].previous = 100;
+  e[kSliderGreyBalance].current = e[kSliderGreyBalance].previous = 0;
+}
+
 bool ControlsFinalTables(ControlsLink* link, unsigned char tables[3][256], ControlsValues* v) {
   if (!link) return false;
   const SliderEntry* e = link->state.sliders.e;

@@ -28,6 +28,14 @@ void ControlsAutoExposure(ControlsLink* link, HWND dialog);
 void ControlsReset(ControlsLink* link);
 // The current tone curve taken (again) from the tone-curve list.
 void ControlsTakeToneCurve(ControlsLink* link);
+// The colour gains and offsets: back to 1.0 and 0.0; copied into the saved
+// colour set; taken back from it.
+void ControlsClearColourGains(ControlsLink* link);
+void ControlsSaveColourSet(ControlsLink* link);
+void ControlsRestoreColourSet(ControlsLink* link);
+// Gamma back to 1.0 and the grey-balance intensity to 0 (a colour-matched
+// positive film after its exposure).
+void ControlsNeutralGammaAndBalance(ControlsLink* link);
 // The final scan's working tables red, green, blue from the sliders, the
 // colour state and the current tone curve, with the slider values the
 // request also takes; false (nothing written) without the controls.

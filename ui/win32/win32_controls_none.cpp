@@ -10,6 +10,10 @@ bool ControlsScroll(ControlsLink*, HWND, int, int, HWND) { return false; }
 void ControlsAutoExposure(ControlsLink*, HWND) {}
 void ControlsReset(ControlsLink*) {}
 void ControlsTakeToneCurve(ControlsLink*) {}
+void ControlsClearColourGains(ControlsLink*) {}
+void ControlsSaveColourSet(ControlsLink*) {}
+void ControlsRestoreColourSet(ControlsLink*) {}
+void ControlsNeutralGammaAndBalance(ControlsLink*) {}
 bool ControlsFinalTables(ControlsLink*, unsigned char[3][256], ControlsValues*) { return false; }
 ControlsState* ControlsStateOf(ControlsLink*) { return nullptr; }
 const NamedListRecord* CurrentToneCurveOf(ControlsLink*) { return nullptr; }

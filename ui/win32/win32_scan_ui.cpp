@@ -983,6 +983,9 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       ControlsAutoExposure(controls, dlg);
       break;
     case kReset:
+      // A negative's colour set comes back with the sliders' defaults.
+      if (settings.docSource == 1 && Module().record && Module().record->optionUnit == 1)
+        ControlsRestoreColourSet(controls);
       ControlsReset(controls);
       Enable(dlg, kReset, false);
       if (HWND c = GetDlgItem(dlg, kConfiguration)) SetFocus(c);

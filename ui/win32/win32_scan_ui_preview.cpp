@@ -21,6 +21,9 @@ using namespace uiid;
 
 namespace {
 
+// The scan record's option unit.
+constexpr int32_t kOptionUnitFeeder = 0, kOptionUnitFilm = 1;
+
 void Enable(HWND dlg, int id, bool on) {
   if (HWND c = GetDlgItem(dlg, id)) EnableWindow(c, on ? TRUE : FALSE);
 }
@@ -57,16 +60,20 @@ void ScanUi::RecreatePreviewWindow(HWND dlg) {
 
 // The full preview of the last session comes back from the cache file when
 // the dialog opens again; its view is the whole area, as the geometry was
-// just set up.
+// just set up. The image an earlier dialog showed is not kept: the new
+// dialog shows what the cache holds, or no preview.
 void ScanUi::RestoreCachedPreview() {
   ScanRecord* rec = Module().record;
-  if (!rec || !fullPreviewShown || previewImage) return;
-  if (!SessionReadPreviewCache(previewSession)) return;
+  previewImage = nullptr;
   int32_t w = 0, h = 0;
-  PreviewImageSize(previewImage, &w, &h);
+  const bool read = rec && fullPreviewShown && SessionReadPreviewCache(previewSession);
+  if (read) PreviewImageSize(previewImage, &w, &h);
   // A cache of another size than this view's preview does not belong to it.
-  if (w != int32_t(geometry.previewWidth) || h != int32_t(geometry.previewHeight)) {
+  if (!read || w != int32_t(geometry.previewWidth) || h != int32_t(geometry.previewHeight)) {
     previewImage = nullptr;
+    // Nothing to work on: the tools of the earlier preview go off.
+    for (int c : {kTools, kGamma, kColor, kAutoExposure, kReset, kAutoLocate})
+      Enable(mainWindow, c, false);
     return;
   }
   previewWidth = w;
@@ -119,6 +126,11 @@ void ScanUi::PreviewCommand(HWND dlg, int id) {
     Enable(dlg, c, false);
   const int32_t previousDocSource = previewDocSource;
   previewDocSource = settings.docSource;
+  // The film keeps the colour gains its exposure found; the glass and the
+  // feeder start from neutral ones.
+  const int32_t source = settings.docSource;
+  const bool feeder = rec && rec->optionUnit == kOptionUnitFeeder;
+  if (source == 0 || ((source == 1 || source == 2) && feeder)) ControlsClearColourGains(controls);
   if (rec) {
     rec->prescanPass = 1;
     rec->focusMode = 0;
@@ -137,6 +149,17 @@ void ScanUi::PreviewCommand(HWND dlg, int id) {
   const int ok = RunPreviewScan();
 
   if (ok) {
+    // A negative is exposed at once, and its colour set saved for Reset; a
+    // colour-matched positive gets its exposure with a neutral gamma and
+    // no grey balance.
+    const bool film = rec && rec->optionUnit == kOptionUnitFilm;
+    if (film && source == 1) {
+      ControlsAutoExposure(controls, dlg);
+      ControlsSaveColourSet(controls);
+    } else if (film && source == 2 && rec->colorMatching) {
+      ControlsAutoExposure(controls, dlg);
+      ControlsNeutralGammaAndBalance(controls);
+    }
     if (m.zoomMode) SaveIniSettingsForPreview();
   } else {
     previewDocSource = previousDocSource;

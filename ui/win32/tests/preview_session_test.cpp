@@ -57,10 +57,14 @@ class PreviewSession : public ScanFixture {
                 FileExists(ui));
     const std::string ini = DriverFolderFile("QVSRCE.INI");
     WritePrivateProfileStringA("Settings", "Automatic Preview", "0", ini.c_str());
-    WritePrivateProfileStringA("Settings", "Save values", "0", ini.c_str());
+    WritePrivateProfileStringA("Settings", "Save values", SaveValues() ? "1" : "0", ini.c_str());
     WritePrivateProfileStringA("Settings", "Auto Exposure", "0", ini.c_str());
     // No sharpening, so that every pixel is the scanner's own.
     WritePrivateProfileStringA("Settings", "UnSharp Mask", "0", ini.c_str());
+    // The built-in tone curves only, with the first one in use: no curve
+    // saved by an earlier session.
+    WritePrivateProfileStringA("GAMMA CORR", nullptr, nullptr, ini.c_str());
+    WritePrivateProfileStringA("Settings", "GAMMA MAP", "0", ini.c_str());
     // The identity colour matrix, so that the colours of the preview are
     // the scanner's through the tone tables alone; the source reads it when
     // it opens.
@@ -72,9 +76,7 @@ class PreviewSession : public ScanFixture {
     ASSERT_EQ(TWRC_SUCCESS, CloseSource());
     ASSERT_EQ(TWRC_SUCCESS, OpenSource());
     DeleteFileA(DriverFolderFile("PREVIUB7.BMP").c_str());
-    TW_USERINTERFACE show{TRUE, FALSE, nullptr};
-    ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &show));
-    dlg_ = FindWindowA("#32770", kProduct);
+    ShowDialog();
     ASSERT_NE(dlg_, nullptr);
     // From now on a dialog with the product's caption is a message box of
     // the source or the dialogs (the main dialog is up already).
@@ -90,6 +92,29 @@ class PreviewSession : public ScanFixture {
     ScanFixture::TearDown();
   }
   virtual std::string EmulatorLines() const { return ""; }
+  virtual bool SaveValues() const { return false; }
+
+  // The application enables the source with its user interface.
+  void ShowDialog() {
+    TW_USERINTERFACE show{TRUE, FALSE, nullptr};
+    EXPECT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &show));
+    dlg_ = FindWindowA("#32770", kProduct);
+    preview_ = dlg_ != nullptr ? FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr) : nullptr;
+  }
+  // The dialog closed by the application, and shown again (the main
+  // dialog has the message boxes' caption: the hook is off while it
+  // appears).
+  void HideDialog() {
+    TW_USERINTERFACE hide{FALSE, FALSE, nullptr};
+    EXPECT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &hide));
+  }
+  void ShowDialogAgain() {
+    StopAnsweringMessageBoxes();
+    ShowDialog();
+    EXPECT_TRUE(AnswerMessageBoxes(kProduct));
+    SetForegroundWindow(dlg_);
+    SetActiveWindow(dlg_);
+  }
 
   // A preview scan makes the preview window anew.
   void Command(int id) {
@@ -97,6 +122,27 @@ class PreviewSession : public ScanFixture {
     preview_ = FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr);
   }
   bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(dlg_, id)) != FALSE; }
+  // A preview, then the tone dialog from its button; null when either
+  // failed.
+  HWND PreviewAndOpenTone() {
+    Command(184);
+    Image cached;
+    if (!CachedPreview(&cached)) {
+      ADD_FAILURE() << "no preview" << Boxes();
+      return nullptr;
+    }
+    Command(944);
+    HWND tone = GetActiveWindow();
+    return tone != dlg_ ? tone : nullptr;
+  }
+  // Text typed into edit id of a dialog, as the edit reports it: it gets
+  // the focus, changes and loses the focus.
+  static void TypeInto(HWND dialog, int id, const std::string& text) {
+    HWND edit = GetDlgItem(dialog, id);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, EN_SETFOCUS), reinterpret_cast<LPARAM>(edit));
+    SetWindowTextA(edit, text.c_str());
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
+  }
   int Resolution() {
     char text[16] = {};
     GetDlgItemTextA(dlg_, 372, text, sizeof text);
@@ -346,20 +392,28 @@ TEST_F(PreviewSession, PreviewMarqueeZoomScanDelete) {
   EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
 }
 
+// A grey document file of w x h pixels in the bin folder, its level at
+// (x, y) from level; the emulator's line that scans it (empty when the file
+// could not be written).
+template <typename Level>
+std::string GreyDocument(const char* name, int w, int h, Level level) {
+  const std::string path = BinFolder() + "\\" + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return "";
+  std::fprintf(f, "P5\n%d %d\n255\n", w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) std::fputc(level(x, y), f);
+  std::fclose(f);
+  return "imageFile=" + path + "\n";
+}
+
 // A white glass with one dark document on it, from a grey document file.
 class AutoLocateSession : public PreviewSession {
  protected:
   std::string EmulatorLines() const override {
-    const std::string path = BinFolder() + "\\preview_session_document.pgm";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return "";
-    const int w = 400, h = 300;
-    std::fprintf(f, "P5\n%d %d\n255\n", w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        std::fputc(x >= 120 && x < 260 && y >= 80 && y < 200 ? 40 : 250, f);
-    std::fclose(f);
-    return "imageFile=" + path + "\n";
+    return GreyDocument("preview_session_document.pgm", 400, 300, [](int x, int y) {
+      return x >= 120 && x < 260 && y >= 80 && y < 200 ? 40 : 250;
+    });
   }
 };
 
@@ -592,6 +646,61 @@ TEST_F(GreyPatchSession, EyedropperMakesThePatchNeutral) {
   EXPECT_LE(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 3);
 }
 
+// The film adapter with a negative on it: the part of it that the left half
+// of the preview shows thin (light on the film, a dark picture), the rest
+// dense.
+class FilmSession : public PreviewSession {
+ protected:
+  std::string EmulatorLines() const override {
+    return "optionUnit=film\n" + GreyDocument("preview_session_negative.pgm", 600, 600,
+                                               [](int x, int) { return x < 105 ? 180 : 40; });
+  }
+  // The mean green level of a screen's columns [x0, x1) on its middle row.
+  static int MeanGreen(const Image& img, int x0, int x1) {
+    int sum = 0;
+    for (int x = x0; x < x1; ++x) sum += img.samples[(size_t(img.height / 2) * img.width + x) * 3 + 1];
+    return sum / (x1 - x0);
+  }
+};
+
+// A negative's preview is exposed as a negative at once (its thin half
+// comes out dark), and Reset takes back the colour set that exposure found
+// even after another exposure of a part of it.
+TEST_F(FilmSession, NegativePreviewAndReset) {
+  if (skipped_) return;
+  HWND sources = GetDlgItem(dlg_, 111);
+  ASSERT_GE(SendMessageA(sources, CB_GETCOUNT, 0, 0), 2);
+  SendMessageA(sources, CB_SETCURSEL, 1, 0);
+  SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(111, CBN_SELCHANGE), reinterpret_cast<LPARAM>(sources));
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const int w = cached.width - 2;
+  ASSERT_GT(w, 40);
+  // The halves as the preview shows them, a margin away from the edge
+  // between them.
+  auto halves = [&](const Image& img, int* left, int* right) {
+    *left = MeanGreen(img, 2, w / 2 - 8);
+    *right = MeanGreen(img, w / 2 + 8, w - 2);
+  };
+  int left = 0, right = 0;
+  halves(Screen(), &left, &right);
+  EXPECT_LT(left + 40, right) << "the negative shows as a positive";
+  Command(354);
+  const Image reset = Screen();
+  // Another exposure, of the dense half alone, changes the colour set.
+  Drag(POINT{w / 2 + 10, 10}, POINT{w - 10, 60});
+  Command(953);
+  const Image exposedAgain = Screen();
+  EXPECT_NE(exposedAgain.samples, reset.samples);
+  // Reset: the sliders' defaults over the colour set of the preview.
+  SetFocus(preview_);
+  SendMessageA(preview_, WM_KEYDOWN, VK_DELETE, 0);
+  Command(354);
+  ExpectSameImage(reset, Screen(), "Reset after another exposure");
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
 // The screen's calibration file: the automatic exposure takes the screen's
 // gamma from it, so the gamma it sets differs from the one without it.
 TEST_F(PreviewSession, ScreenCalibrationChangesAutoExposure) {
@@ -642,6 +751,73 @@ std::string FileBytes(const std::string& path) {
   return bytes;
 }
 
+// With "Save values" on, the preview survives the closing of the dialog in
+// its cache file.
+class SavedValuesSession : public PreviewSession {
+ protected:
+  bool SaveValues() const override { return true; }
+};
+
+// The full preview comes back from the cache when the dialog opens again; a
+// cache file that is damaged or holds a preview of another size is
+// refused: the window stays empty and the tools stay off.
+TEST_F(SavedValuesSession, PreviewCacheReadBackOrRefused) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  const Image first = Screen();
+  HideDialog();
+  ShowDialogAgain();
+  ASSERT_NE(preview_, nullptr);
+  EXPECT_EQ(Screen().samples, first.samples) << "the cached preview is shown again";
+  EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(Enabled(956));
+
+  const std::string path = DriverFolderFile("PREVIUB7.BMP");
+  const std::string good = FileBytes(path);
+  ASSERT_EQ(good.size(), 54u + (size_t(cached.width) * 3 + 3) / 4 * 4 * cached.height);
+  auto put32 = [](std::string* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  // A well-formed cache file of a 64 x 48 preview.
+  std::string small = good.substr(0, 54) + std::string(64 * 3 * 48, '\x40');
+  put32(&small, 2, static_cast<uint32_t>(small.size()));
+  put32(&small, 18, 64);
+  put32(&small, 22, 48);
+  put32(&small, 34, 64 * 3 * 48);
+  std::string badSignature = good;
+  badSignature[1] = 'X';
+  std::string longerThanFile = good;
+  put32(&longerThanFile, 2, static_cast<uint32_t>(good.size() + 4096));
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {{"truncated", good.substr(0, good.size() / 2)},
+                        {"not a bitmap", badSignature},
+                        {"size field past the end", longerThanFile},
+                        {"another size", small}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HideDialog();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    ShowDialogAgain();
+    ASSERT_NE(preview_, nullptr);
+    EXPECT_NE(Screen().samples, first.samples);
+    EXPECT_FALSE(Enabled(941));
+    EXPECT_FALSE(Enabled(956));
+  }
+  // A preview made now is shown and cached as before.
+  Command(184);
+  EXPECT_EQ(FileBytes(path), good);
+  EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
 // The tone dialog edits a working copy of the current curve: Cancel leaves
 // the list and the INI file as they were and the preview as before; OK with
 // a new name writes the curve into [GAMMA CORR].
@@ -658,11 +834,8 @@ TEST_F(PreviewSession, ToneDialogEditsAWorkingCopy) {
     Command(944);
     HWND tone = GetActiveWindow();
     EXPECT_NE(tone, dlg_);
-    HWND edit = GetDlgItem(tone, 446);
     EXPECT_EQ(GetDlgItemInt(tone, 446, nullptr, TRUE), 128u);
-    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(446, EN_SETFOCUS), reinterpret_cast<LPARAM>(edit));
-    SetWindowTextA(edit, "160");
-    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(446, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
+    TypeInto(tone, 446, "160");
     return tone;
   };
   HWND tone = openAndEdit();
@@ -683,6 +856,131 @@ TEST_F(PreviewSession, ToneDialogEditsAWorkingCopy) {
                                             static_cast<DWORD>(section.size()), ini.c_str());
   EXPECT_NE(std::string(section.data(), n).find("Lighter middle"), std::string::npos)
       << "OK writes the named curve into [GAMMA CORR]";
+}
+
+// The tone dialog's gradients follow the chosen channel: below the graph
+// dark to light from left to right, beside it light at the top, in the
+// channel's colour (grey for the master); the markers beside Highlight and
+// Shadow show their picture.
+TEST_F(PreviewSession, ToneDialogDrawsTheChannelGradients) {
+  if (skipped_) return;
+  HWND tone = PreviewAndOpenTone();
+  ASSERT_NE(tone, nullptr);
+  auto at = [](const Image& img, int x, int y) {
+    return &img.samples[(size_t(y) * img.width + x) * 3];
+  };
+  struct Case {
+    int radio;
+    const char* name;
+    int r, g, b;  // which components carry the ramp
+  };
+  const Case cases[] = {{443, "master", 1, 1, 1}, {440, "red", 1, 0, 0},
+                        {441, "green", 0, 1, 0}, {442, "blue", 0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(c.radio, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(tone, c.radio)));
+    UpdateWindow(tone);
+    const Image input = WindowPixels(GetDlgItem(tone, 610));
+    const Image output = WindowPixels(GetDlgItem(tone, 611));
+    ASSERT_GT(input.width, 20);
+    ASSERT_GT(output.height, 20);
+    // Along each ramp: the level of the ramp's components, never falling,
+    // from near black to near white; the other components stay 0.
+    auto check = [&](const Image& img, bool horizontal) {
+      const int n = horizontal ? img.width : img.height;
+      int last = -1, wrong = 0;
+      for (int i = 0; i < n; ++i) {
+        const uint8_t* p = horizontal ? at(img, i, img.height / 2) : at(img, img.width / 2, n - 1 - i);
+        const int level = std::max({p[0], p[1], p[2]});
+        const int want[3] = {c.r * level, c.g * level, c.b * level};
+        for (int k = 0; k < 3; ++k) wrong += p[k] != want[k];
+        wrong += level < last;
+        last = level;
+      }
+      const uint8_t* first = horizontal ? at(img, 0, img.height / 2) : at(img, img.width / 2, n - 1);
+      EXPECT_LT(std::max({first[0], first[1], first[2]}), 16);
+      EXPECT_GT(last, 239);
+      EXPECT_EQ(wrong, 0);
+    };
+    check(input, true);
+    check(output, false);
+  }
+  // The two markers: the picture's dark diagonal on its light face.
+  for (int id : {612, 616}) {
+    const Image marker = WindowPixels(GetDlgItem(tone, id));
+    int dark = 0, light = 0;
+    for (size_t i = 0; i < marker.samples.size(); i += 3) {
+      const int v = marker.samples[i] + marker.samples[i + 1] + marker.samples[i + 2];
+      if (v < 3 * 64) ++dark;
+      else if (v > 3 * 160) ++light;
+    }
+    EXPECT_GT(dark, 0) << id;
+    EXPECT_GT(light, dark) << id;
+  }
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+// The tone dialog's Save under a new name and its selection: OK with a name
+// that no curve has asks nothing, writes the whole curve into [GAMMA CORR]
+// as it was edited, and the dialog opens again on that curve.
+TEST_F(PreviewSession, ToneDialogSavesAndSelectsANewCurve) {
+  if (skipped_) return;
+  HWND tone = PreviewAndOpenTone();
+  ASSERT_NE(tone, nullptr);
+  // Every point of the master takes part (the 1/4 and 3/4 tone boxes join
+  // the midtone), so the curve goes through each typed output.
+  for (int box : {613, 615})
+    SendMessageA(tone, WM_COMMAND, MAKEWPARAM(box, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(tone, box)));
+  const int outputs[5] = {20, 70, 160, 200, 240};  // at 8, 64, 128, 192, 245
+  for (int p = 0; p < 5; ++p) TypeInto(tone, 444 + p, std::to_string(outputs[p]));
+  SetDlgItemTextA(tone, 530, "Lighter middle");
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(tone, IDOK)));
+  EXPECT_FALSE(IsWindow(tone));
+  EXPECT_TRUE(AnsweredBoxes().empty()) << "a new name asks nothing:" << Boxes();
+
+  // [GAMMA CORR]: the six built-in curves and the new one after them, its
+  // red, green and blue channels linear, the master as typed, the masks
+  // (every point of the master, the end points and the midtone of the
+  // others) and the master channel selected.
+  const std::string ini = DriverFolderFile("QVSRCE.INI");
+  EXPECT_EQ(GetPrivateProfileIntA("GAMMA CORR", "NUMBER OF GAMMA MAPS", 0, ini.c_str()), 7u);
+  char name[64] = {}, value[256] = {};
+  GetPrivateProfileStringA("GAMMA CORR", "GAMMA MAPS6 NAME", "", name, sizeof name, ini.c_str());
+  GetPrivateProfileStringA("GAMMA CORR", "GAMMA MAPS6 VALUE", "", value, sizeof value, ini.c_str());
+  EXPECT_STREQ(name, "Lighter middle");
+  EXPECT_STREQ(value,
+               "8,64,128,192,245,8,64,128,192,245,8,64,128,192,245,"
+               "20,70,160,200,240,21,21,21,31,443");
+
+  // Opened again, the dialog shows the new curve.
+  Command(944);
+  tone = GetActiveWindow();
+  ASSERT_NE(tone, dlg_);
+  char shown[64] = {};
+  GetDlgItemTextA(tone, 530, shown, sizeof shown);
+  EXPECT_STREQ(shown, "Lighter middle");
+  for (int p = 0; p < 5; ++p)
+    EXPECT_EQ(GetDlgItemInt(tone, 444 + p, nullptr, TRUE), static_cast<UINT>(outputs[p])) << p;
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+
+  // Edited again and OK under its own name: the dialog asks before it
+  // replaces the curve; not replacing keeps the dialog open and the saved
+  // curve as it was.
+  TypeInto(tone, 444, "40");
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(tone, IDOK)));
+  ASSERT_EQ(AnsweredBoxes().size(), 1u);
+  EXPECT_NE(AnsweredBoxes()[0].text.find("\"Lighter middle\" already exists"), std::string::npos)
+      << Boxes();
+  EXPECT_TRUE(IsWindow(tone)) << "not replaced: the dialog stays open";
+  char after[256] = {};
+  GetPrivateProfileStringA("GAMMA CORR", "GAMMA MAPS6 VALUE", "", after, sizeof after, ini.c_str());
+  EXPECT_STREQ(after, value);
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(tone));
 }
 
 }  // namespace
