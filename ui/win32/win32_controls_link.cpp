@@ -307,6 +307,8 @@ void ControlsCaptureImageSettings(ControlsLink* link, ImageSettings* s) {
     s->fg[i] = st.colour.gains[i];
     s->fyp[i] = st.colour.offsets[i];
     s->gl[i] = st.colour.greyBalance[i];
+    s->defFg[i] = st.colour.savedGains[i];
+    s->defFyp[i] = st.colour.savedOffsets[i];
   }
 }
 
@@ -322,6 +324,8 @@ void ControlsApplyImageSettings(ControlsLink* link, const ImageSettings& s) {
     st.colour.gains[i] = s.fg[i];
     st.colour.offsets[i] = s.fyp[i];
     st.colour.greyBalance[i] = s.gl[i];
+    st.colour.savedGains[i] = s.defFg[i];
+    st.colour.savedOffsets[i] = s.defFyp[i];
   }
 }
 

@@ -156,7 +156,7 @@ void ScanUi::PreviewCommand(HWND dlg, int id) {
     if (film && source == 1) {
       ControlsAutoExposure(controls, dlg);
       ControlsSaveColourSet(controls);
-    } else if (film && source == 2 && rec->colorMatching) {
+    } else if (film && source == 2 && ColorMatchingActive()) {
       ControlsAutoExposure(controls, dlg);
       ControlsNeutralGammaAndBalance(controls);
     }
