@@ -1,9 +1,10 @@
 // The user interface's settings files (.set, ENV.stt, mrqsav.tmp) as they
 // come from disk: the first snapshot and the display name of any bytes.
 // Promised: a refused file leaves the snapshot untouched; a taken one gives
-// the bytes of the file's first record; the name ends inside the header;
+// the bytes of the file's first record, as far as the file has them; the name ends inside the header;
 // decoded snapshots, marquee nodes and list records encode back to the same
 // bytes wherever they hold numbers.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -42,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t count = 0;
   if (size >= kSettingsHeaderBytes) std::memcpy(&count, data + 48, 4);
   const size_t at = kSettingsHeaderBytes + (count > 0 ? 64 : 0);
-  const bool usable = size >= kSettingsHeaderBytes && count >= 0 && size >= at + kSnapshotBytes;
+  // A short record is taken as far as it goes; the rest of the snapshot
+  // keeps what it held.
+  const bool usable = size >= kSettingsHeaderBytes && count >= 0 && size > at;
   QV_FUZZ_CHECK(FirstSnapshotOfFile(file, snapshot) == usable);
-  if (usable) {
-    QV_FUZZ_CHECK(std::memcmp(snapshot, data + at, kSnapshotBytes) == 0);
-  } else {
-    for (uint8_t b : snapshot) QV_FUZZ_CHECK(b == 0x6B);
-  }
+  const size_t have = usable ? std::min(size - at, kSnapshotBytes) : 0;
+  if (have) QV_FUZZ_CHECK(std::memcmp(snapshot, data + at, have) == 0);
+  for (size_t i = have; i < kSnapshotBytes; ++i) QV_FUZZ_CHECK(snapshot[i] == 0x6B);
 
   std::string name = "unchanged";
   if (DisplayNameOfFile(file, &name)) {

@@ -42,6 +42,33 @@ std::string Boxes() {
   return all;
 }
 
+// The scenarios write QVSRCE.INI of the prefix that every Windows test
+// shares (colour matrix, tone curves, switches); the program leaves it as it
+// found it. Only the program that starts the scenarios keeps and restores.
+class KeepSourceIni : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (InScenarioProcess()) return;
+    had_ = CopyFileA(Ini().c_str(), Kept().c_str(), FALSE) != FALSE;
+  }
+  void TearDown() override {
+    if (InScenarioProcess()) return;
+    if (had_) {
+      CopyFileA(Kept().c_str(), Ini().c_str(), FALSE);
+      DeleteFileA(Kept().c_str());
+    } else {
+      DeleteFileA(Ini().c_str());
+    }
+  }
+
+ private:
+  static std::string Ini() { return DriverFile("QVSRCE.INI"); }
+  static std::string Kept() { return Ini() + ".session"; }
+  bool had_ = false;
+};
+::testing::Environment* const g_keepSourceIni =
+    ::testing::AddGlobalTestEnvironment(new KeepSourceIni);
+
 class PreviewSession : public ScanFixture {
  protected:
   void SetUp() override {
