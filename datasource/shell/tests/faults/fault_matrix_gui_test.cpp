@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_folder.h"
 #include "message_box_hook.h"
 #include "scan_test_support.h"
 
@@ -79,23 +80,15 @@ DWORD EndCell(HANDLE process) {
 }
 
 // Cells that fail today, each a fault of the stack still to be mended: a
-// failed open that a second open cannot follow, a corrupted image reported
-// as done (a wrong acknowledgement of a data block), and replies that leave
-// the port out of step so that the next scan fails too. A listed cell that
+// corrupted image reported as done (a wrong acknowledgement of a data
+// block), and replies that leave the port out of step so that the next scan
+// fails too. A listed cell that
 // passes fails the table, so that the list only ever shrinks.
 const std::set<std::string>& OpenFaults() {
   static const std::set<std::string> cells = {
-    "wrongack at ESC @ #0",
-    "wrongack at FS I #0",
     "wrongack at block #0",
     "wrongack at block #2",
     "wrongack at block #4",
-    "noreply at ESC @ #0",
-    "noreply at FS I #0",
-    "noreply at FS F #0",
-    "short at ESC @ #0",
-    "short at FS I #0",
-    "short at FS F #0",
     "long at ESC @ #0",
     "long at FS I #0",
     "long at FS F #0",
@@ -107,8 +100,6 @@ const std::set<std::string>& OpenFaults() {
     "long at FS W param #0",
     "long at FS G #0",
     "long at block #4",
-    "garbage at ESC @ #0",
-    "garbage at FS I #0",
   };
   return cells;
 }
@@ -144,6 +135,12 @@ class FaultMatrix : public ScanFixture {
     std::fclose(f);
     configPath_ = config;
     SetEnvironmentVariableA("QV_EMULATOR_CONFIG", config.c_str());
+    // The emulated scanner lives in the parallel-port stand-in, which the
+    // port driver unloads when a failed open closes the device; a real
+    // scanner stays as the fault left it, so the cell keeps the stand-in
+    // (and with it the one scanner of the process) loaded throughout.
+    scanner_ = LoadLibraryA(DriverFile("QVSCANIO.DLL").c_str());
+    ASSERT_NE(nullptr, scanner_);
     ASSERT_TRUE(dsm.ok());
     HWND none = nullptr;
     ASSERT_EQ(TWRC_SUCCESS, dsm(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &none));
@@ -153,6 +150,7 @@ class FaultMatrix : public ScanFixture {
     if (!inCell_) return;
     StopAnsweringMessageBoxes();
     ScanFixture::TearDown();
+    FreeLibrary(scanner_);
     DeleteFileA(configPath_.c_str());
   }
 
@@ -186,6 +184,7 @@ class FaultMatrix : public ScanFixture {
   static constexpr TW_UINT16 kNotEnabled = 0xFFFF;
   bool inCell_ = false, clean_ = false;
   std::string configPath_;
+  HMODULE scanner_ = nullptr;
 };
 
 const Image& Pattern() {
