@@ -50,8 +50,22 @@ bool Protocol::ReadStatus(uint8_t* buffer) {
 }
 
 bool Protocol::ResetScanner() {
-  if (!SendEscCommand('@')) return false;
-  return ReadAck();
+  if (SendEscCommand('@') && ReadAck()) return true;
+  // The reset is where host and scanner get back in step. Bytes that an
+  // earlier exchange left unread (a reply longer than announced) stand in
+  // front of its acknowledgement, and a scanner that missed the command
+  // sends none: either way the port is emptied and the reset sent again,
+  // once, so that one stray byte does not fail every later scan.
+  Drain();
+  return SendEscCommand('@') && ReadAck();
+}
+
+void Protocol::Drain() {
+  // A read of more than is pending fails after taking what was there; the
+  // bound keeps a scanner that never stops sending from holding the host.
+  uint8_t scrap[1024];
+  for (int i = 0; i < 80 && link_->Read(scrap, sizeof scrap); ++i) {
+  }
 }
 
 bool Protocol::FeedSheet() {

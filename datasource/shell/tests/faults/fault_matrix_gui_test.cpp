@@ -89,17 +89,10 @@ const std::set<std::string>& OpenFaults() {
     "wrongack at block #0",
     "wrongack at block #2",
     "wrongack at block #4",
-    "long at ESC @ #0",
-    "long at FS I #0",
-    "long at FS F #0",
-    "long at ESC @ #1",
     "long at FS F #1",
-    "long at ESC z #0",
     "long at ESC z param #0",
     "long at ESC m param #0",
-    "long at FS W param #0",
     "long at FS G #0",
-    "long at block #4",
   };
   return cells;
 }
