@@ -79,16 +79,12 @@ DWORD EndCell(HANDLE process) {
   return code;
 }
 
-// Cells that fail today, each a fault of the stack still to be mended: a
-// corrupted image reported as done (a wrong acknowledgement of a data
-// block), and replies that leave the port out of step so that the next scan
-// fails too. A listed cell that
+// Cells that fail today, each a fault of the stack still to be mended:
+// replies longer than announced that leave the port or the scanner out of
+// step, so that the scan or the next one goes wrong. A listed cell that
 // passes fails the table, so that the list only ever shrinks.
 const std::set<std::string>& OpenFaults() {
   static const std::set<std::string> cells = {
-    "wrongack at block #0",
-    "wrongack at block #2",
-    "wrongack at block #4",
     "long at FS F #1",
     "long at ESC z param #0",
     "long at ESC m param #0",
