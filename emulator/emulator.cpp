@@ -109,7 +109,8 @@ void Emulator::Reply(const std::string& command, std::vector<uint8_t> bytes, boo
       case FaultKind::kNotReady: break;  // decided by StartScan
     }
   }
-  if (acked) *acked = bytes.size() == 1 && bytes[0] == kAck;
+  // Bytes a long reply adds come after the acknowledgement, which stands.
+  if (acked) *acked = !bytes.empty() && bytes[0] == kAck;
   current_->reply.insert(current_->reply.end(), bytes.begin(), bytes.end());
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
 }

@@ -20,6 +20,13 @@ bool Protocol::SendFsCommand(char letter) { return SendPair(proto::kFs, letter);
 // The port driver's read waits for the byte itself, so no delay is run here.
 bool Protocol::ReadAck() {
   std::memset(ack_, 0, sizeof ack_);
+  if (!link_->Read(ack_, 1)) return false;
+  if (ack_[0] == proto::kAck) return true;
+  // Replies come only when asked for, so bytes ahead of this one are left
+  // over from an earlier reply that was longer than announced: when an
+  // acknowledgement follows the wrong byte, it is this command's. A scanner
+  // that refused the command sends nothing after its answer, and the read
+  // fails.
   return link_->Read(ack_, 1) && ack_[0] == proto::kAck;
 }
 

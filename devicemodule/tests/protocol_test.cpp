@@ -150,6 +150,29 @@ TEST(Protocol, ResetGetsBackInStepWithAScannerAhead) {
   }
 }
 
+// A byte left over from a reply that was one byte too long stands in front
+// of the next acknowledgement: the acknowledgement behind it counts, so the
+// scanner, which took the command, and the host stay at the same step.
+TEST(Protocol, AcknowledgementBehindAStrayByteCounts) {
+  emu::EmulatorConfig c;
+  c.faults = {{emu::FaultKind::kLongReply, "ESC e param", 0}};
+  emu::Emulator e(c);
+  EmulatorLink link(&e);
+  Protocol p(&link);
+  ASSERT_TRUE(p.SendEscWithByte('e', 1));
+  const uint8_t table[256] = {};
+  EXPECT_TRUE(p.SendEscWithData('z', 'R', table, sizeof table));
+  EXPECT_TRUE(e.State().toneTablesSent[0]);
+  EXPECT_EQ(e.Pending(), 0u);
+  // Two wrong bytes are no acknowledgement.
+  c.faults = {{emu::FaultKind::kLongReply, "ESC e param", 0, -1, 0, 2}};
+  emu::Emulator twice(c);
+  EmulatorLink twiceLink(&twice);
+  Protocol q(&twiceLink);
+  ASSERT_TRUE(q.SendEscWithByte('e', 1));
+  EXPECT_FALSE(q.SendEscWithData('z', 'R', table, sizeof table));
+}
+
 TEST(Protocol, FailedCommandWriteEndsResetWithoutRead) {
   emu::Emulator e(emu::EmulatorConfig{});
   EmulatorLink link(&e);

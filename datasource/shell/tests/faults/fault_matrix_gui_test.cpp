@@ -79,15 +79,12 @@ DWORD EndCell(HANDLE process) {
   return code;
 }
 
-// Cells that fail today, each a fault of the stack still to be mended:
-// replies longer than announced that leave the port or the scanner out of
-// step, so that the scan or the next one goes wrong. A listed cell that
+// Cells that fail today, each a fault of the stack still to be mended: a
+// start reply one byte too long shifts the image by a byte, which the
+// protocol gives no way to see, and the scan is reported done. A listed cell that
 // passes fails the table, so that the list only ever shrinks.
 const std::set<std::string>& OpenFaults() {
   static const std::set<std::string> cells = {
-    "long at FS F #1",
-    "long at ESC z param #0",
-    "long at ESC m param #0",
     "long at FS G #0",
   };
   return cells;
