@@ -80,7 +80,14 @@ void Emulator::Reply(const std::string& command, std::vector<uint8_t> bytes, boo
   if (const Fault* f = MatchFault(command, occurrence)) {
     switch (f->kind) {
       case FaultKind::kWrongAck:
-        if (!bytes.empty()) bytes[0] = kNak;
+        // A data block carries no acknowledgement of its own: the scanner
+        // refuses it, a lone NAK in its place. Elsewhere the reply's
+        // leading byte is wrong.
+        if (command == "block") {
+          bytes.assign(1, kNak);
+        } else if (!bytes.empty()) {
+          bytes[0] = kNak;
+        }
         break;
       case FaultKind::kNoReply: bytes.clear(); break;
       case FaultKind::kShortReply:
@@ -102,7 +109,8 @@ void Emulator::Reply(const std::string& command, std::vector<uint8_t> bytes, boo
       case FaultKind::kNotReady: break;  // decided by StartScan
     }
   }
-  if (acked) *acked = bytes.size() == 1 && bytes[0] == kAck;
+  // Bytes a long reply adds come after the acknowledgement, which stands.
+  if (acked) *acked = !bytes.empty() && bytes[0] == kAck;
   current_->reply.insert(current_->reply.end(), bytes.begin(), bytes.end());
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
 }
@@ -404,7 +412,10 @@ void Emulator::SendBlock() {
   ++state_.blocksSent;
   size_t before = pending_.size();
   Reply("block", std::move(block));
-  bool failed = pending_.size() > before && pending_.back() & 0x80;
+  // A failed block (its error byte) or a refused one (a NAK alone) ends the
+  // data phase.
+  const size_t sent = pending_.size() - before;
+  bool failed = sent == 1 || (sent > 0 && pending_.back() & 0x80);
   if (last || failed) {
     EndScan();
     for (bool& t : tablesForScan_) t = false;

@@ -16,7 +16,8 @@ namespace qv::emu {
 
 // What can go wrong on one exchange.
 enum class FaultKind {
-  kWrongAck,      // the acknowledgement byte is 0x15 instead of ACK
+  kWrongAck,      // the acknowledgement byte is 0x15 instead of ACK; a data block
+                  // is refused: 0x15 alone in its place, and the data phase ends
   kNoReply,       // the reply is dropped entirely
   kShortReply,    // the last `amount` bytes of the reply are dropped (default 1)
   kLongReply,     // `amount` extra bytes 0xEE follow the reply (default 1)

@@ -299,14 +299,20 @@ void FsScannerSession::AcquireImage(uint8_t* buffer, uint32_t size, AcquireResul
     out->status = kAcquireError;
     return;
   }
+  // A failure after the scanner was addressed leaves no reply bytes behind
+  // for the next exchange to read as its own.
+  auto fail = [&] {
+    protocol_.Drain();
+    out->status = kAcquireError;
+  };
   if (!started_) {
     if (!SendScanParameters()) {
       error_ = kErrNotReady;
-      out->status = kAcquireError;
+      fail();
       return;
     }
     if (!StartScan()) {
-      out->status = kAcquireError;
+      fail();
       return;
     }
     started_ = true;
@@ -318,7 +324,7 @@ void FsScannerSession::AcquireImage(uint8_t* buffer, uint32_t size, AcquireResul
     if (progress_ && i % 5 == 0) progress_(static_cast<int>(uint64_t(linesDone_) * 100 / lines_));
     uint32_t row = mode_ == kAcquireMemory ? i : rows - 1 - i;
     if (!ReadLine()) {
-      out->status = kAcquireError;
+      fail();
       return;
     }
     ConvertLine(buffer + size_t(row) * rowBytes_);
@@ -337,7 +343,7 @@ void FsScannerSession::AcquireImage(uint8_t* buffer, uint32_t size, AcquireResul
   if (r.feederMode >= 1 && r.optionUnit == 0 && !abort_ && !(r.adfPresent && r.adfAllPages)) {
     if (!protocol_.EjectSheet()) {
       error_ = kErrNoReply;
-      out->status = kAcquireError;
+      fail();
       return;
     }
     if (GetOptionStatus(r.optionUnit) == kErrPaperJam) {

@@ -109,6 +109,9 @@ int FsScannerSession::Open() {
     return 0;
   }
   if (!Identify()) {
+    // Whatever the scanner sent past the failing reply goes, so that the
+    // next open finds the port in step.
+    protocol_.Drain();
     block_.reset();
     return 0;
   }

@@ -20,6 +20,13 @@ bool Protocol::SendFsCommand(char letter) { return SendPair(proto::kFs, letter);
 // The port driver's read waits for the byte itself, so no delay is run here.
 bool Protocol::ReadAck() {
   std::memset(ack_, 0, sizeof ack_);
+  if (!link_->Read(ack_, 1)) return false;
+  if (ack_[0] == proto::kAck) return true;
+  // Replies come only when asked for, so bytes ahead of this one are left
+  // over from an earlier reply that was longer than announced: when an
+  // acknowledgement follows the wrong byte, it is this command's. A scanner
+  // that refused the command sends nothing after its answer, and the read
+  // fails.
   return link_->Read(ack_, 1) && ack_[0] == proto::kAck;
 }
 
@@ -50,8 +57,22 @@ bool Protocol::ReadStatus(uint8_t* buffer) {
 }
 
 bool Protocol::ResetScanner() {
-  if (!SendEscCommand('@')) return false;
-  return ReadAck();
+  if (SendEscCommand('@') && ReadAck()) return true;
+  // The reset is where host and scanner get back in step. Bytes that an
+  // earlier exchange left unread (a reply longer than announced) stand in
+  // front of its acknowledgement, and a scanner that missed the command
+  // sends none: either way the port is emptied and the reset sent again,
+  // once, so that one stray byte does not fail every later scan.
+  Drain();
+  return SendEscCommand('@') && ReadAck();
+}
+
+void Protocol::Drain() {
+  // A read of more than is pending fails after taking what was there; the
+  // bound keeps a scanner that never stops sending from holding the host.
+  uint8_t scrap[1024];
+  for (int i = 0; i < 80 && link_->Read(scrap, sizeof scrap); ++i) {
+  }
 }
 
 bool Protocol::FeedSheet() {

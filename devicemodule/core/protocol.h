@@ -21,7 +21,12 @@ class Protocol {
   bool SendEscWithData(char letter, uint8_t prefix, const uint8_t* data, size_t length);
   // FS F and the 16-byte status reply.
   bool ReadStatus(uint8_t* buffer);
+  // ESC @ and its acknowledgement; when that fails, the port is drained and
+  // the reset sent once more (see protocol.cpp).
   bool ResetScanner();
+  // Reads and discards whatever the scanner has sent and the host has not
+  // read, until a read finds nothing more.
+  void Drain();
   bool FeedSheet();
   bool EjectSheet();
   // One control byte (ACK or CAN) during the data phase.

@@ -615,6 +615,27 @@ TEST(Acquisition, FaultsInTheDataPhase) {
   }
 }
 
+// A byte too many after the parameter block's acknowledgement lands in front
+// of the start reply, which is refused; the failed call empties the port, so
+// the next reset is answered at once.
+TEST(Acquisition, StrayByteBeforeTheStartReplyIsDrained) {
+  emu::EmulatorConfig config = SmallFlatbed();
+  config.commandLevel = "B6";  // no lamp check in front of the start
+  config.faults = {{emu::FaultKind::kLongReply, "FS W param", 0}};
+  ScanRig rig(config);
+  Request q;
+  rig.Set(q);
+  InitAcquireResult init = rig.Init(kAcquireMemory);
+  std::vector<AcquireResult> results;
+  rig.Scan(init.bytesPerRow, 10, &results);
+  EXPECT_EQ(results.back().status, 2u);
+  EXPECT_EQ(rig.session.GetError(), kErrNotReady);
+  EXPECT_EQ(rig.emu.Pending(), 0u);
+  const int resets = Count(rig.emu, "ESC @");
+  ASSERT_TRUE(rig.session.ResetScanner());
+  EXPECT_EQ(Count(rig.emu, "ESC @"), resets + 1);
+}
+
 TEST(Acquisition, AbortBeforeTheStartSendsNothing) {
   ScanRig rig;
   Request q;

@@ -4,6 +4,7 @@
 
 #include "emulator_link.h"
 #include "protocol.h"
+#include "session_rig.h"
 
 namespace qv::dm::test {
 namespace {
@@ -83,8 +84,15 @@ TEST(Protocol, BytesAndResultForEveryAcknowledgement) {
         std::vector<uint8_t> expected = prim.commandBytes;
         if (first == Ack::kOk)
           expected.insert(expected.end(), prim.parameterBytes.begin(), prim.parameterBytes.end());
+        bool ok = first == Ack::kOk && second == Ack::kOk;
+        // A reset the scanner did not acknowledge is sent once more, and the
+        // fault struck only the first.
+        if (std::string(prim.command) == "ESC @" && first != Ack::kOk) {
+          expected.insert(expected.end(), prim.commandBytes.begin(), prim.commandBytes.end());
+          ok = true;
+        }
         EXPECT_EQ(SentBytes(e), expected);
-        EXPECT_EQ(result, first == Ack::kOk && second == Ack::kOk);
+        EXPECT_EQ(result, ok);
       }
     }
   }
@@ -107,6 +115,62 @@ TEST(Protocol, ReadStatusSendsFsFAndReadsSixteenBytes) {
   EmulatorLink shortLink(&shortReply);
   Protocol q(&shortLink);
   EXPECT_FALSE(q.ReadStatus(status));
+}
+
+TEST(Protocol, ResetGetsBackInStepWithAScannerAhead) {
+  using F = emu::FaultKind;
+  const struct {
+    const char* name;
+    std::vector<emu::Fault> faults;
+    bool ok;
+  } cases[] = {
+      // A status reply two bytes too long: the reset's first read takes a
+      // stray 0xEE, the drain takes the rest and the second reset lands.
+      {"stray bytes ahead", {{F::kLongReply, "FS F", 0, -1, 0, 2}}, true},
+      {"every reset refused", {{F::kWrongAck, "ESC @", -1}}, false},
+      {"no reset ever answered", {{F::kNoReply, "ESC @", -1}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu::EmulatorConfig config;
+    config.faults = c.faults;
+    emu::Emulator e(config);
+    EmulatorLink link(&e);
+    Protocol p(&link);
+    uint8_t status[16];
+    ASSERT_TRUE(p.ReadStatus(status));
+    EXPECT_EQ(p.ResetScanner(), c.ok);
+    EXPECT_EQ(Count(e, "ESC @"), 2);
+    EXPECT_EQ(e.Pending(), 0u);
+    if (!c.ok) continue;
+    // In step: the next command reads its own reply.
+    ASSERT_TRUE(p.ReadStatus(status));
+    EXPECT_EQ(status[0], 0);
+    EXPECT_EQ(e.Pending(), 0u);
+  }
+}
+
+// A byte left over from a reply that was one byte too long stands in front
+// of the next acknowledgement: the acknowledgement behind it counts, so the
+// scanner, which took the command, and the host stay at the same step.
+TEST(Protocol, AcknowledgementBehindAStrayByteCounts) {
+  emu::EmulatorConfig c;
+  c.faults = {{emu::FaultKind::kLongReply, "ESC e param", 0}};
+  emu::Emulator e(c);
+  EmulatorLink link(&e);
+  Protocol p(&link);
+  ASSERT_TRUE(p.SendEscWithByte('e', 1));
+  const uint8_t table[256] = {};
+  EXPECT_TRUE(p.SendEscWithData('z', 'R', table, sizeof table));
+  EXPECT_TRUE(e.State().toneTablesSent[0]);
+  EXPECT_EQ(e.Pending(), 0u);
+  // Two wrong bytes are no acknowledgement.
+  c.faults = {{emu::FaultKind::kLongReply, "ESC e param", 0, -1, 0, 2}};
+  emu::Emulator twice(c);
+  EmulatorLink twiceLink(&twice);
+  Protocol q(&twiceLink);
+  ASSERT_TRUE(q.SendEscWithByte('e', 1));
+  EXPECT_FALSE(q.SendEscWithData('z', 'R', table, sizeof table));
 }
 
 TEST(Protocol, FailedCommandWriteEndsResetWithoutRead) {

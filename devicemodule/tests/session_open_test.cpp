@@ -142,8 +142,9 @@ struct BadIdentityCase {
 TEST(SessionOpen, BadRepliesFailWithACodeAndLeaveTheSessionClosed) {
   using F = emu::FaultKind;
   const BadIdentityCase cases[] = {
-      {"no reset acknowledgement", {F::kNoReply, "ESC @", 0}, 400, kErrNoReply},
-      {"wrong reset acknowledgement", {F::kWrongAck, "ESC @", 0}, 400, kErrNoReply},
+      // A reset is sent twice before the open gives up.
+      {"no reset acknowledgement", {F::kNoReply, "ESC @", -1}, 400, kErrNoReply},
+      {"wrong reset acknowledgement", {F::kWrongAck, "ESC @", -1}, 400, kErrNoReply},
       // The extra byte lands in front of the identity: its level is garbage.
       {"long reset acknowledgement", {F::kLongReply, "ESC @", 0}, 400, kErrModelUnsupported},
       {"no identity", {F::kNoReply, "FS I", 0}, 400, kErrNoReply},
@@ -164,13 +165,11 @@ TEST(SessionOpen, BadRepliesFailWithACodeAndLeaveTheSessionClosed) {
     EXPECT_EQ(rig.session.GetError(), c.code);
     EXPECT_FALSE(rig.session.IsOpen());
     EXPECT_EQ(+rig.record->flatbedMaxWidth, 0);
-    // A later open on a healthy scanner works on the same session.
+    // The failed open left nothing unread (a long reply's rest included),
+    // and a later open on a healthy scanner works on the same session.
+    EXPECT_EQ(rig.emu.Pending(), 0u);
     rig.emu.MutableConfig().faults.clear();
     rig.emu.MutableConfig().baseResolution = 400;
-    if (std::string(c.name).find("long") != std::string::npos) {
-      uint8_t drain[256];
-      rig.emu.HostRead(drain, sizeof drain);
-    }
     EXPECT_EQ(rig.session.Open(), 1);
   }
 }

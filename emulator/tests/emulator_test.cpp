@@ -140,6 +140,27 @@ TEST(Emulator, BlocksThenCancel) {
   EXPECT_EQ(Send(&e, {0x1B, '@'}), (std::vector<uint8_t>{0x06}));
 }
 
+// A wrong acknowledgement at a data block is a refused block: a lone NAK
+// where the block would be, and no data phase left to answer.
+TEST(Emulator, RefusedBlockEndsTheDataPhase) {
+  for (int at : {0, 1, 2}) {
+    SCOPED_TRACE(at);
+    EmulatorConfig config;
+    config.faults = {{FaultKind::kWrongAck, "block", at}};
+    Emulator e{config};
+    ASSERT_EQ(SendParameters(&e, Block(2, 3, 4, 5, 0x00, 8, 2)), 0x06);
+    std::vector<uint8_t> r = Send(&e, {0x1C, 'G'});
+    for (int b = 0; b < at; ++b) {
+      ASSERT_GT(r.size(), 1u);
+      r = Send(&e, {0x06});
+    }
+    if (at == 0) r.erase(r.begin(), r.begin() + 14);  // the start reply
+    EXPECT_EQ(r, (std::vector<uint8_t>{0x15}));
+    EXPECT_FALSE(e.State().scanning);
+    EXPECT_EQ(Send(&e, {0x1B, '@'}), (std::vector<uint8_t>{0x06}));
+  }
+}
+
 // Reply bytes the host leaves unread stay queued ahead of the next reply,
 // and the exchange that found them says how many there were.
 TEST(Emulator, UnreadRepliesStayAheadOfTheNextReply) {

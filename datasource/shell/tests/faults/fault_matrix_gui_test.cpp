@@ -16,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "driver_folder.h"
 #include "message_box_hook.h"
 #include "scan_test_support.h"
 
@@ -79,36 +81,12 @@ DWORD EndCell(HANDLE process) {
 }
 
 // Cells that fail today, each a fault of the stack still to be mended: a
-// failed open that a second open cannot follow, a corrupted image reported
-// as done (a wrong acknowledgement of a data block), and replies that leave
-// the port out of step so that the next scan fails too. A listed cell that
+// start reply one byte too long shifts the image by a byte, which the
+// protocol gives no way to see, and the scan is reported done. A listed cell that
 // passes fails the table, so that the list only ever shrinks.
 const std::set<std::string>& OpenFaults() {
   static const std::set<std::string> cells = {
-    "wrongack at ESC @ #0",
-    "wrongack at FS I #0",
-    "wrongack at block #0",
-    "wrongack at block #2",
-    "wrongack at block #4",
-    "noreply at ESC @ #0",
-    "noreply at FS I #0",
-    "noreply at FS F #0",
-    "short at ESC @ #0",
-    "short at FS I #0",
-    "short at FS F #0",
-    "long at ESC @ #0",
-    "long at FS I #0",
-    "long at FS F #0",
-    "long at ESC @ #1",
-    "long at FS F #1",
-    "long at ESC z #0",
-    "long at ESC z param #0",
-    "long at ESC m param #0",
-    "long at FS W param #0",
     "long at FS G #0",
-    "long at block #4",
-    "garbage at ESC @ #0",
-    "garbage at FS I #0",
   };
   return cells;
 }
@@ -119,6 +97,54 @@ bool Applies(const std::string& kind, const std::string& command) {
   if (kind == "badblock" || kind == "notready") return command == "FS G";
   if (kind == "errorbyte") return command == "block";
   return true;
+}
+
+// The fault of a cell's line, "fault=KIND COMMAND OCCURRENCE [VALUE]".
+void ParseFault(const std::string& line, std::string* kind, std::string* command) {
+  std::istringstream words(line.substr(line.find('=') + 1));
+  words >> *kind;
+  std::string word;
+  command->clear();
+  while (words >> word && word.find_first_not_of("0123456789") != std::string::npos)
+    *command += (command->empty() ? "" : " ") + word;
+}
+
+const char kNotReady[] = "Scanner not ready, Check that the scanner is turned on";
+const char kNoResponse[] = "Scanner did not respond to command";
+const char kImageFailed[] = "Scanner failed to send image during scan";
+const char kUnexpected[] = "Unexpected error occurred";
+const char kCopying[] =
+    "Can not use the scanner while copying is in progress.\n"
+    "Please wait until copying is completed, and try again.";
+
+// The message of a scan that fails through a fault at this command of the
+// scan, worked out from where the device module notices it: every failure
+// of the tables, coefficients and parameter block and a start reply that
+// cannot be read give 22 (not ready); a start reply announcing blocks the
+// parameters cannot have (a short one takes the first image byte into its
+// sizes), and a data block that does not come whole, give 9; a block whose
+// error byte is set (by the fault or by garbage) while the status shows
+// nothing gives 0; a status query without its reply gives 7, one of garbage
+// (0xA5) reads as not ready, and one with a byte too many puts it in front
+// of the start reply (22); a byte too many behind the parameter block's
+// acknowledgement heads the lamp check's status, whose 0xEE reads as
+// copying (39). A jam
+// shows in no status of a scanner without a feeder: the start stays
+// refused (22), a block fails with its error byte (0). Null: no failure is
+// expected from this fault here.
+const char* ExpectedMessage(const std::string& kind, const std::string& command) {
+  if (kind == "jam") return command == "block" ? kUnexpected : kNotReady;
+  if (command == "block")
+    return kind == "errorbyte" || kind == "garbage" ? kUnexpected : kImageFailed;
+  if (command == "FS W param" && kind == "long") return kCopying;
+  if (command == "FS G") return kind == "badblock" || kind == "short" ? kImageFailed : kNotReady;
+  if (command == "FS F") {
+    if (kind == "long" || kind == "garbage") return kNotReady;
+    return kind == "noreply" || kind == "short" ? kNoResponse : nullptr;
+  }
+  for (const char* c : {"ESC z", "ESC m", "FS W"})
+    if (command.compare(0, std::strlen(c), c) == 0) return kNotReady;
+  return nullptr;
 }
 
 class FaultMatrix : public ScanFixture {
@@ -144,6 +170,12 @@ class FaultMatrix : public ScanFixture {
     std::fclose(f);
     configPath_ = config;
     SetEnvironmentVariableA("QV_EMULATOR_CONFIG", config.c_str());
+    // The emulated scanner lives in the parallel-port stand-in, which the
+    // port driver unloads when a failed open closes the device; a real
+    // scanner stays as the fault left it, so the cell keeps the stand-in
+    // (and with it the one scanner of the process) loaded throughout.
+    scanner_ = LoadLibraryA(DriverFile("QVSCANIO.DLL").c_str());
+    ASSERT_NE(nullptr, scanner_);
     ASSERT_TRUE(dsm.ok());
     HWND none = nullptr;
     ASSERT_EQ(TWRC_SUCCESS, dsm(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &none));
@@ -153,6 +185,7 @@ class FaultMatrix : public ScanFixture {
     if (!inCell_) return;
     StopAnsweringMessageBoxes();
     ScanFixture::TearDown();
+    FreeLibrary(scanner_);
     DeleteFileA(configPath_.c_str());
   }
 
@@ -186,6 +219,7 @@ class FaultMatrix : public ScanFixture {
   static constexpr TW_UINT16 kNotEnabled = 0xFFFF;
   bool inCell_ = false, clean_ = false;
   std::string configPath_;
+  HMODULE scanner_ = nullptr;
 };
 
 const Image& Pattern() {
@@ -200,6 +234,9 @@ TEST_F(FaultMatrix, OneCell) {
   outcome << "open " << open;
   if (open != TWRC_SUCCESS) {
     EXPECT_EQ(TWRC_FAILURE, open);
+    // Only printing in progress is shown when an open fails; the
+    // application hears the rest from the condition code.
+    EXPECT_TRUE(AnsweredBoxTexts().empty()) << "a message at a failed open";
     source.Id = 0;
     open = OpenSource();  // the fault struck once
     ASSERT_EQ(TWRC_SUCCESS, open) << "condition " << dsm.SourceStatus(&source) << " after "
@@ -219,18 +256,25 @@ TEST_F(FaultMatrix, OneCell) {
     EXPECT_TRUE(rc == TWRC_FAILURE || rc == TWRC_CANCEL || rc == kNotEnabled) << rc;
   }
   const std::vector<std::string> boxes = AnsweredBoxTexts();
-  if (open != TWRC_SUCCESS || rc == TWRC_FAILURE || rc == kNotEnabled) {
-    EXPECT_FALSE(boxes.empty()) << "no message";
+  if (rc == TWRC_FAILURE || rc == kNotEnabled) {
+    EXPECT_EQ(1u, boxes.size()) << "one message for the failure";
   }
   for (const std::string& b : boxes) outcome << ", \"" << b << "\"";
   std::printf("cell: %s\n", outcome.str().c_str());
   if (clean_) {
     EXPECT_EQ(TWRC_XFERDONE, rc);
   }
-  // A jam stays until the paper is taken out: the next scan cannot work.
   char cell[256] = {};
   GetEnvironmentVariableA(kCellVariable, cell, sizeof cell);
-  if (std::string(cell).find("fault=jam") == 0) return;
+  std::string kind, command;
+  ParseFault(cell, &kind, &command);
+  if (!clean_ && !boxes.empty() && (rc == TWRC_FAILURE || rc == kNotEnabled)) {
+    if (const char* want = ExpectedMessage(kind, command)) {
+      EXPECT_EQ(want, boxes.front()) << "the message of " << kind << " at " << command;
+    }
+  }
+  // A jam stays until the paper is taken out: the next scan cannot work.
+  if (kind == "jam") return;
 
   AnsweredBoxes().clear();
   Image next;
