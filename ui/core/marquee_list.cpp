@@ -206,10 +206,7 @@ void MarqueeList::SetZoomRecord(const ZoomRecord& zoom, const UiRect* selection)
   if (zoom.areaWidth != 0) zoomNodeEdited_ = false;
 }
 
-void MarqueeList::EnterZoom(const UiRect& selection) {
-  if (!current_) return;
-  zoomed_ = true;
-  zoomNode_ = current_;
+void MarqueeList::ViewFromScanArea(MarqueeNode* n) const {
   const MarqueeTransform& t = transform_;
   auto x10 = [&](int32_t x) {
     return RoundDiv(static_cast<int64_t>(x) * t.fullAreaWidthPx, t.fullWidth) - t.originX10;
@@ -217,18 +214,40 @@ void MarqueeList::EnterZoom(const UiRect& selection) {
   auto y10 = [&](int32_t y) {
     return RoundDiv(static_cast<int64_t>(y) * t.fullAreaHeightPx, t.fullHeight) - t.originY10;
   };
+  const UiRect& s = n->scanRect1000;
+  n->viewRect10 = UiRect{x10(s.left), y10(s.top), x10(s.right), y10(s.bottom)};
+  const UiRect& v = n->viewRect10;
+  n->viewRect = UiRect{(v.left + 5) / 10, (v.top + 5) / 10, (v.right + 5) / 10, (v.bottom + 5) / 10};
+}
+
+void MarqueeList::EnterZoom(const UiRect& selection) {
+  if (!current_) return;
+  zoomed_ = true;
+  zoomNode_ = current_;
   for (MarqueeNode& n : nodes_) {
     if (&n == current_) {
       n.viewRect = selection;
       n.viewRect10 = Times10(selection);
       continue;
     }
-    const UiRect& s = n.scanRect1000;
-    n.viewRect10 = UiRect{x10(s.left), y10(s.top), x10(s.right), y10(s.bottom)};
-    const UiRect& v = n.viewRect10;
-    n.viewRect = UiRect{(v.left + 5) / 10, (v.top + 5) / 10, (v.right + 5) / 10,
-                        (v.bottom + 5) / 10};
+    ViewFromScanArea(&n);
   }
+}
+
+void MarqueeList::Remap() {
+  for (MarqueeNode& n : nodes_) ViewFromScanArea(&n);
+}
+
+void MarqueeList::Restore(std::vector<MarqueeNode> nodes, int32_t current, bool zoomed) {
+  Clear();
+  for (MarqueeNode& n : nodes) nodes_.push_back(n);
+  int32_t i = 0;
+  for (MarqueeNode& n : nodes_) {
+    if (i++ == current) current_ = &n;
+  }
+  if (!current_ && !nodes_.empty()) current_ = &nodes_.front();
+  zoomed_ = zoomed && !nodes_.empty();
+  Remap();
 }
 
 int32_t MarqueeList::IndexOfCurrent() const {

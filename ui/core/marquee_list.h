@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "ui_rect.h"
 
@@ -71,6 +72,14 @@ class MarqueeList {
   static void ClearZoomRecord(MarqueeNode* node);
   void SetZoomRecord(const ZoomRecord& zoom, const UiRect* selection);
   void EnterZoom(const UiRect& selection);
+  // Every node's view position again from its place on the scan area, for
+  // the view the transform describes now.
+  void Remap();
+  // The list made of nodes (head first), as a settings file gives them:
+  // node current made current (the head when current is outside the list),
+  // the view positions from their places on the scan area; zoomed: the view
+  // is a zoomed one.
+  void Restore(std::vector<MarqueeNode> nodes, int32_t current, bool zoomed);
   int32_t IndexOfCurrent() const;
   static bool PointInRect(const UiRect& r, int32_t x, int32_t y) {
     return r.left <= x && x <= r.right && r.top <= y && y <= r.bottom;
@@ -91,6 +100,7 @@ class MarqueeList {
 
  private:
   void SetPositions(MarqueeNode* node, const UiRect& view, bool zoomed) const;
+  void ViewFromScanArea(MarqueeNode* node) const;
 
   std::list<MarqueeNode> nodes_;  // front = head
   MarqueeNode* current_ = nullptr;

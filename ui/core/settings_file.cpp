@@ -89,6 +89,31 @@ bool FirstSnapshotOfFile(const std::vector<uint8_t>& file, uint8_t snapshot[kSna
   return true;
 }
 
+bool MarqueesOfFile(const std::vector<uint8_t>& file, int32_t fullWidth, int32_t fullHeight,
+                    std::vector<MarqueeNode>* nodes) {
+  nodes->clear();
+  if (file.size() < kSettingsHeaderBytes) return false;
+  const int32_t n = GetI32(file.data() + 48);
+  if (n < 0) return false;
+  size_t take = (file.size() - kSettingsHeaderBytes) / kMarqueeNodeBytes;
+  if (take > static_cast<size_t>(n)) take = static_cast<size_t>(n);
+  if (take > static_cast<size_t>(kMaxFileMarquees)) take = kMaxFileMarquees;
+  const int64_t maxX = fullWidth > 0 ? int64_t(fullWidth) * 10 : 0;
+  const int64_t maxY = fullHeight > 0 ? int64_t(fullHeight) * 10 : 0;
+  auto clamp = [](int32_t v, int64_t hi) {
+    return static_cast<int32_t>(v < 0 ? 0 : (v > hi ? hi : v));
+  };
+  for (size_t i = 0; i < take; ++i) {
+    MarqueeNode node;
+    DecodeMarqueeNode(file.data() + kSettingsHeaderBytes + i * kMarqueeNodeBytes, &node);
+    UiRect& r = node.scanRect1000;
+    r = UiRect{clamp(r.left, maxX), clamp(r.top, maxY), clamp(r.right, maxX), clamp(r.bottom, maxY)};
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    nodes->push_back(node);
+  }
+  return true;
+}
+
 bool DisplayNameOfFile(const std::vector<uint8_t>& file, std::string* name) {
   if (file.size() < 48) return false;
   const char* p = reinterpret_cast<const char*>(file.data() + 16);
@@ -193,6 +218,14 @@ bool ReadSettingsFile(SettingsFiles* files, const std::string& path,
   std::vector<uint8_t> bytes;
   if (!files->Read(path, kSettingsReadBytes, &bytes)) return false;
   return FirstSnapshotOfFile(bytes, globalSnapshot);
+}
+
+bool ReadSettingsMarquees(SettingsFiles* files, const std::string& path, int32_t fullWidth,
+                          int32_t fullHeight, std::vector<MarqueeNode>* nodes) {
+  std::vector<uint8_t> bytes;
+  const size_t most = kSettingsHeaderBytes + size_t(kMaxFileMarquees) * kMarqueeNodeBytes;
+  if (!files->Read(path, most, &bytes)) return false;
+  return MarqueesOfFile(bytes, fullWidth, fullHeight, nodes);
 }
 
 int32_t SnapshotListIndex(int32_t index, int32_t count, bool fromMarquee) {

@@ -60,6 +60,17 @@ std::vector<uint8_t> BuildSettingsFile(const std::string& name, const MarqueeLis
 // negative marquee count.
 bool FirstSnapshotOfFile(const std::vector<uint8_t>& file, uint8_t snapshot[kSnapshotBytes]);
 
+// Most marquees a settings file's reader takes back.
+constexpr int32_t kMaxFileMarquees = 64;
+
+// The marquees of a file's bytes, head first: no more than its header
+// counts, than whole nodes it holds, or than kMaxFileMarquees. Each node's
+// place on the scan area is kept inside the full area (fullWidth x
+// fullHeight, 1/100 inch) and a node left empty by that is dropped. False
+// for a file without a whole header or with a negative count.
+bool MarqueesOfFile(const std::vector<uint8_t>& file, int32_t fullWidth, int32_t fullHeight,
+                    std::vector<MarqueeNode>* nodes);
+
 // The display name stored in a file's header; false when the file is shorter.
 bool DisplayNameOfFile(const std::vector<uint8_t>& file, std::string* name);
 
@@ -118,6 +129,11 @@ bool WriteMarqueeFile(SettingsFiles* files, const std::string& folder,
 // read or ends before the snapshot.
 bool ReadSettingsFile(SettingsFiles* files, const std::string& path,
                       uint8_t globalSnapshot[kSnapshotBytes]);
+
+// The marquees of a settings file (see MarqueesOfFile); false when it
+// cannot be read.
+bool ReadSettingsMarquees(SettingsFiles* files, const std::string& path, int32_t fullWidth,
+                          int32_t fullHeight, std::vector<MarqueeNode>* nodes);
 
 // A snapshot's list index as the dialog takes it: beyond the list 0 (from
 // the batch and the environment) or the last entry (from a marquee).

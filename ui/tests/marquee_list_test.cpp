@@ -128,6 +128,37 @@ TEST(MarqueeList, EnterZoomRemapsOtherNodesFromTheirScanArea) {
   EXPECT_FALSE(l.zoomed());
 }
 
+// Marquees of a file come back in the view shown now: placed from their
+// area on the glass, the chosen one current; a current outside the list
+// leaves the head current.
+TEST(MarqueeList, RestoredNodesArePlacedFromTheirScanArea) {
+  MarqueeList l;
+  ZoomView(&l);
+  std::vector<MarqueeNode> nodes(2);
+  nodes[0].scanRect1000 = UiRect{2500, 3625, 3500, 4875};  // 2.5 .. 3.5 inch across
+  nodes[0].settings[0] = 1;
+  nodes[1].scanRect1000 = UiRect{2000, 3000, 6000, 8000};  // the whole zoomed view
+  nodes[1].settings[0] = 2;
+  l.Restore(nodes, 1, true);
+  ASSERT_EQ(l.count(), 2);
+  EXPECT_TRUE(l.zoomed());
+  EXPECT_EQ(l.current()->settings[0], 2);
+  EXPECT_EQ(l.head()->viewRect, (UiRect{40, 50, 120, 150}));
+  EXPECT_EQ(l.current()->viewRect, (UiRect{0, 0, 320, 400}));
+  // The same nodes in the full view, the head current.
+  FullView(&l);
+  l.Restore(nodes, 7, false);
+  EXPECT_FALSE(l.zoomed());
+  EXPECT_EQ(l.current(), l.head());
+  // 2.5 inch of the 8.5-inch glass shown 340 pixels wide: 100 pixels.
+  EXPECT_EQ(l.head()->viewRect, (UiRect{100, 145, 140, 195}));
+  // Remap follows a new view without changing the areas.
+  ZoomView(&l);
+  l.Remap();
+  EXPECT_EQ(l.head()->viewRect, (UiRect{40, 50, 120, 150}));
+  EXPECT_EQ(l.head()->scanRect1000, (UiRect{2500, 3625, 3500, 4875}));
+}
+
 TEST(MarqueeList, ZoomRecordGoesToTheEditedZoomNode) {
   MarqueeList l;
   FullView(&l);

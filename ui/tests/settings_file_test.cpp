@@ -74,6 +74,61 @@ TEST(SettingsFile, ThreeMarqueesRestoreTheFirstOnly) {
   EXPECT_EQ(name, "Three of them");
 }
 
+// Every marquee of a file, as far as the file and its count go; areas kept
+// on the 8.50 x 11.70 inch glass. A damaged or short file gives what it
+// holds and never more than its count.
+TEST(SettingsFile, MarqueesOfAFileCheckedBeforeUse) {
+  MarqueeList l;
+  l.SetTransform(0, 0, 850, 1170, 340, 468, 850, 1170, 340, 468);
+  uint8_t snap[kSnapshotBytes] = {};
+  for (uint8_t i = 1; i <= 3; ++i) {
+    snap[0] = i;
+    l.Add({10 * i, 10 * i, 100, 100}, snap);
+  }
+  std::vector<uint8_t> good = BuildSettingsFile("Main", l, snap);
+  for (uint8_t i = 0; i < 3; ++i) good[52 + 518 * i + 64] = static_cast<uint8_t>(3 - i);
+  auto withCount = [&](int32_t n, size_t size) {
+    std::vector<uint8_t> f = good;
+    f.resize(size);
+    if (size >= 52) {
+      for (int b = 0; b < 4; ++b) f[48 + b] = static_cast<uint8_t>(uint32_t(n) >> (8 * b));
+    }
+    return f;
+  };
+  struct Case { const char* what; std::vector<uint8_t> file; bool read; size_t nodes; } cases[] = {
+      {"whole", good, true, 3},
+      {"count beyond the nodes", withCount(1000000, good.size()), true, 3},
+      {"negative count", withCount(-1, good.size()), false, 0},
+      {"fewer counted than held", withCount(2, good.size()), true, 2},
+      {"cut inside the second node", withCount(3, 52 + 518 + 200), true, 1},
+      {"header only", withCount(3, 52), true, 0},
+      {"cut inside the header", withCount(3, 40), false, 0},
+      {"nothing", {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<MarqueeNode> nodes(5);
+    EXPECT_EQ(MarqueesOfFile(c.file, 850, 1170, &nodes), c.read) << c.what;
+    ASSERT_EQ(nodes.size(), c.nodes) << c.what;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      EXPECT_EQ(nodes[i].settings[0], 3 - i) << c.what << ", node " << i;  // head first
+  }
+  // Areas outside the glass are cut to it; one left empty is dropped.
+  std::vector<uint8_t> f = good;
+  auto put = [&](size_t at, int32_t v) {
+    for (int b = 0; b < 4; ++b) f[at + b] = static_cast<uint8_t>(uint32_t(v) >> (8 * b));
+  };
+  put(52 + 48, -400);                  // node 0: left
+  put(52 + 48 + 8, 2000000000);        // node 0: right
+  put(52 + 518 + 48, 9000);            // node 1: left beyond the glass
+  put(52 + 518 + 48 + 8, 9500);        // node 1: right beyond the glass
+  std::vector<MarqueeNode> nodes;
+  ASSERT_TRUE(MarqueesOfFile(f, 850, 1170, &nodes));
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0].scanRect1000.left, 0);
+  EXPECT_EQ(nodes[0].scanRect1000.right, 8500);
+  EXPECT_EQ(nodes[1].settings[0], 1);
+}
+
 TEST(SettingsFile, WithoutMarqueesTheGlobalSnapshot) {
   MarqueeList l;
   uint8_t global[kSnapshotBytes] = {};

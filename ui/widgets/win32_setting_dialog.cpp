@@ -53,6 +53,7 @@ INT_PTR SettingDialog::Run(DLGPROC proc) {
   list_->Build();
   selection_ = Count();
   initialised_ = false;
+  marqueesFrom_.clear();
   return DialogBoxParamA(host_->Module(), "SETTING", host_->MainDialog(), proc, 0);
 }
 
@@ -134,10 +135,18 @@ void SettingDialog::UnsharpBox() {
   CheckDlgButton(main, 125, s.unsharpMask ? BST_CHECKED : BST_UNCHECKED);
 }
 
+void SettingDialog::TakeMarquees(const uint8_t snapshot[kSnapshotBytes]) {
+  host_->RebuildMarquees(snapshot);
+  if (!marqueesFrom_.empty()) host_->RestoreMarquees(marqueesFrom_);
+}
+
+// The settings and the marquees as the dialog found them (kept in the
+// marquee save file when it opened).
 void SettingDialog::RestoreSaved(HWND dialog) {
   memcpy(host_->GlobalSnapshot(), saved_, kSnapshotBytes);
   host_->ApplySnapshot(true);
-  host_->RebuildMarquees(saved_);
+  marqueesFrom_ = host_->SettingsFolder() + "\\mrqsav.tmp";
+  TakeMarquees(saved_);
   ShowSnapshot(dialog, saved_);
 }
 
@@ -165,9 +174,12 @@ void SettingDialog::SelectionChanged(HWND dialog) {
     selection_ = first;
     const SettingsListEntry& e = list_->entries()[static_cast<size_t>(first)];
     SetDlgItemTextA(dialog, kNameEdit, e.displayName.c_str());
-    if (ReadSettingsFile(host_->Files(), list_->PathOf(e), host_->GlobalSnapshot()))
+    marqueesFrom_.clear();
+    if (ReadSettingsFile(host_->Files(), list_->PathOf(e), host_->GlobalSnapshot())) {
       host_->ApplySnapshot(true);
-    host_->RebuildMarquees(host_->GlobalSnapshot());
+      marqueesFrom_ = list_->PathOf(e);
+    }
+    TakeMarquees(host_->GlobalSnapshot());
   }
   EnableWindow(GetDlgItem(dialog, kDeleteButton), selection_ >= 0 && selection_ < Count() ? TRUE : FALSE);
   EnableWindow(GetDlgItem(dialog, kBatchButton), TRUE);
@@ -268,7 +280,7 @@ void SettingDialog::Ok(HWND dialog) {
     if (host_->Ask(dialog, Text(20), MB_OKCANCEL) == IDCANCEL) return;
   }
   memcpy(saved_, host_->GlobalSnapshot(), kSnapshotBytes);
-  host_->RebuildMarquees(host_->GlobalSnapshot());
+  TakeMarquees(host_->GlobalSnapshot());
   End(dialog, true, 1);
   host_->RefreshMainDialog();
 }
@@ -276,7 +288,8 @@ void SettingDialog::Ok(HWND dialog) {
 void SettingDialog::Cancel(HWND dialog) {
   memcpy(host_->GlobalSnapshot(), saved_, kSnapshotBytes);
   host_->ApplySnapshot(true);
-  host_->RebuildMarquees(saved_);
+  marqueesFrom_ = host_->SettingsFolder() + "\\mrqsav.tmp";
+  TakeMarquees(saved_);
   selection_ = Count();
   End(dialog, false, 0);
   host_->RefreshMainDialog();

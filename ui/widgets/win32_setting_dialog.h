@@ -45,6 +45,9 @@ class SettingDialogHost {
   // area into the record's frame, one marquee unless the selection is the
   // whole preview or empty.
   virtual void RebuildMarquees(const uint8_t snapshot[kSnapshotBytes]) = 0;
+  // The marquees of a settings file in place of the list, the first one
+  // current; false (nothing changed) when the file holds none.
+  virtual bool RestoreMarquees(const std::string& path) = 0;
   // The main dialog after the dialog ended: zoom button, scale, sizes.
   virtual void RefreshMainDialog() = 0;
   // MessageBox with the product name as caption.
@@ -84,6 +87,9 @@ class SettingDialog {
   void Cancel(HWND dialog);
   void End(HWND dialog, bool commit, INT_PTR result);
   void UnsharpBox();
+  // The marquees for a snapshot's selection, then those of the file loaded
+  // last (the marquee save file after a restore), when it holds any.
+  void TakeMarquees(const uint8_t snapshot[kSnapshotBytes]);
   std::string Text(UINT id);
   std::string EditName(HWND dialog);
 
@@ -92,6 +98,7 @@ class SettingDialog {
   uint8_t saved_[kSnapshotBytes] = {};
   int32_t selection_ = 0;  // == the count: none (the user-defined settings)
   bool initialised_ = false;
+  std::string marqueesFrom_;  // the file whose marquees the list shows
 };
 
 }  // namespace qv

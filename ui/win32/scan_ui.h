@@ -198,6 +198,16 @@ class ScanUi : public SizeFieldsOwner {
   void ApplySnapshot(bool update);
   void ApplySnapshotFrom(const uint8_t snapshot[kSnapshotBytes], bool update);
   void RebuildMarquee(const uint8_t snapshot[kSnapshotBytes]);
+  // The marquee transform for the view the preview shows now.
+  void SetMarqueeTransform();
+  // The marquees of a settings file in place of the list, node current
+  // (counted from the head, or from the tail) made current and the
+  // selection; false (the list untouched) when the file holds none.
+  bool RestoreMarquees(const std::string& path, int32_t current, bool fromTail = false);
+  // Before the Setting dialog shows: the marquees re-mapped to a preview
+  // without an image; with a zoomed preview and nothing selected, a marquee
+  // for the current settings over the whole view.
+  void PrepareSettingMarquees();
   void OpenSettingsDialog(HWND dlg);
   void StartBatch(HWND dlg);
   void NextBatchEntry(HWND dlg);

@@ -3,6 +3,8 @@
 // the advanced dialog is shown again over a restored preview.
 #include <windows.h>
 
+#include <cstring>
+
 #include "image_settings.h"
 #include "scan_ui.h"
 #include "settings_file.h"
@@ -26,7 +28,10 @@ void ScanUi::SaveSavedValues() {
   // The environment file, unless a final scan has been started since.
   if (!scanIssued) {
     CaptureSnapshot(m.globalSnapshot);
-    WriteEnvironmentFile(&g_files, SettingsFolderPath(), zoomedPreviewShown, marquees,
+    // The current marquee carries the settings as they are now.
+    if (MarqueeNode* current = marquees.current())
+      std::memcpy(current->settings, m.globalSnapshot, kSnapshotBytes);
+    WriteEnvironmentFile(&g_files, SettingsFolderPath(), m.zoomMode, marquees,
                          m.globalSnapshot);
   }
   if (dialogKind == 1) return;  // the simple dialog has no image settings
@@ -81,12 +86,16 @@ void ScanUi::RestoreImageSettings(HWND dlg, bool marqueeSaved) {
   if (sel.left < 0 || sel.top < 0 || sel.right > pw || sel.bottom > ph) sel = UiRect{};
   geometry.selection = sel;
   uint8_t snapshot[kSnapshotBytes] = {};
+  marquees.Clear();
   if (marqueeSaved && !sel.IsEmpty()) {
     CaptureSnapshot(snapshot);
     RebuildMarquee(snapshot);
-  } else {
-    marquees.Clear();
   }
+  // Every marquee of the environment file with its settings and area, the
+  // one that was current at close current again ("Current Marquee" counts
+  // from the list's tail).
+  if (marqueeSaved)
+    RestoreMarquees(SettingsFolderPath() + "\\ENV.stt", settings.currentMarquee, true);
   ShowScale(dlg);
   MarkSizesDirty();
   RefreshSizeFields(dlg);

@@ -61,10 +61,11 @@ struct SettingHost : SettingDialogHost {
   uint8_t* GlobalSnapshot() override { return qv::Module().globalSnapshot; }
   void CaptureSnapshot(uint8_t out[kSnapshotBytes]) override { ui->CaptureSnapshot(out); }
   void ApplySnapshot(bool update) override { ui->ApplySnapshot(update); }
-  void PrepareMarquees() override {}
+  void PrepareMarquees() override { ui->PrepareSettingMarquees(); }
   void RebuildMarquees(const uint8_t snapshot[kSnapshotBytes]) override {
     ui->RebuildMarquee(snapshot);
   }
+  bool RestoreMarquees(const std::string& path) override { return ui->RestoreMarquees(path, 0); }
   void RefreshMainDialog() override {
     HWND dlg = ui->mainWindow;
     if (!dlg) return;
@@ -237,6 +238,52 @@ void ScanUi::RebuildMarquee(const uint8_t snapshot[kSnapshotBytes]) {
                      sel.bottom >= int32_t(geometry.previewHeight) - 1;
   if (!sel.IsEmpty() && !whole) marquees.Add(sel, snapshot);
   if (HWND p = PreviewWindowOf(widgets)) InvalidateRect(p, nullptr, FALSE);
+}
+
+void ScanUi::SetMarqueeTransform() {
+  const PreviewGeometry& g = geometry;
+  marquees.SetTransform(g.viewOriginX, g.viewOriginY, static_cast<int32_t>(g.viewWidth),
+                        static_cast<int32_t>(g.viewHeight), static_cast<int32_t>(g.previewWidth),
+                        static_cast<int32_t>(g.previewHeight), g.fullWidth, g.fullHeight,
+                        g.fullViewShort, g.fullViewLong);
+}
+
+bool ScanUi::RestoreMarquees(const std::string& path, int32_t current, bool fromTail) {
+  Win32SettingsFiles files;
+  std::vector<MarqueeNode> nodes;
+  if (!ReadSettingsMarquees(&files, path, geometry.fullWidth, geometry.fullHeight, &nodes) ||
+      nodes.empty())
+    return false;
+  if (fromTail) current = int32_t(nodes.size()) - 1 - current;
+  SetMarqueeTransform();
+  marquees.Restore(std::move(nodes), current, Module().zoomMode);
+  // The current marquee is the selection, as far as it lies on the preview.
+  const UiRect& r = marquees.current()->viewRect;
+  const int32_t pw = int32_t(geometry.previewWidth), ph = int32_t(geometry.previewHeight);
+  UiRect sel{r.left < 0 ? 0 : r.left, r.top < 0 ? 0 : r.top, r.right > pw - 1 ? pw - 1 : r.right,
+             r.bottom > ph - 1 ? ph - 1 : r.bottom};
+  geometry.selection = sel.IsEmpty() ? UiRect{} : sel;
+  if (HWND p = PreviewWindowOf(widgets)) InvalidateRect(p, nullptr, FALSE);
+  return true;
+}
+
+void ScanUi::PrepareSettingMarquees() {
+  if (!previewImage) {
+    SetMarqueeTransform();
+    marquees.Remap();
+  }
+  UiModule& m = Module();
+  if (!m.zoomMode || !geometry.selection.IsEmpty()) return;
+  UiRect area;
+  if (m.record && geometry.ComputeScanArea(m.record, &area)) {
+    m.record->frameLeft = area.left;
+    m.record->frameTop = area.top;
+    m.record->frameWidth = area.right - area.left;
+    m.record->frameHeight = area.bottom - area.top;
+  }
+  CaptureSnapshot(m.globalSnapshot);
+  const int32_t pw = int32_t(geometry.previewWidth), ph = int32_t(geometry.previewHeight);
+  if (pw > 1 && ph > 1) marquees.Add(UiRect{0, 0, pw - 1, ph - 1}, m.globalSnapshot, m.zoomMode);
 }
 
 void ScanUi::OpenSettingsDialog(HWND dlg) {

@@ -88,6 +88,7 @@ struct FakeSettingHost : SettingDialogHost {
   void ApplySnapshot(bool) override { ++applied; }
   void PrepareMarquees() override {}
   void RebuildMarquees(const uint8_t*) override { ++rebuilt; }
+  bool RestoreMarquees(const std::string&) override { return false; }
   void RefreshMainDialog() override { ++refreshed; }
   int Ask(HWND, const std::string&, UINT) override {
     ++questions;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "color_stack_support.h"
 #include "driver_folder.h"
 #include "scan_test_support.h"
 
@@ -43,12 +45,18 @@ enum : int {
 std::function<void(HWND)> g_listScript;
 int g_scriptControl = 530;  // the list dialogs' name box
 std::vector<std::string> g_boxes;
+bool g_cancelMeter = false;
+constexpr int kMeterBar = 106;
 
 LRESULT CALLBACK WatchDialogs(int code, WPARAM wParam, LPARAM lParam) {
   const CWPRETSTRUCT* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
   if (code == HC_ACTION && m->message == WM_INITDIALOG) {
     HWND dlg = m->hwnd;
-    if (GetDlgItem(dlg, g_scriptControl) && g_listScript) {
+    if (GetDlgItem(dlg, kMeterBar) && GetDlgItem(dlg, IDCANCEL)) {
+      // The source's progress meter: its Cancel clicked when asked for,
+      // taken at the meter's first look at its messages.
+      if (g_cancelMeter) PostMessageA(GetDlgItem(dlg, IDCANCEL), BM_CLICK, 0, 0);
+    } else if (GetDlgItem(dlg, g_scriptControl) && g_listScript) {
       std::function<void(HWND)> script = std::move(g_listScript);
       g_listScript = nullptr;
       script(dlg);
@@ -82,6 +90,17 @@ int ItemOf(HWND dlg, int id, const char* name) {
                                               reinterpret_cast<LPARAM>(name)));
 }
 
+// Settings files as the tests build them: the header (signature, name,
+// marquee count) and marquees of 518 bytes, whose area on the glass (1/1000
+// inch) lies at byte 48 and whose settings (382 bytes) at byte 64.
+constexpr size_t kHeader = 52, kNode = 518, kNodeArea = 48, kNodeSettings = 64;
+
+// Batch entries: an image type and a marquee each, saved as "Entry k".
+struct Entry { const char* type; POINT a, b; TW_UINT16 pixelType; int dpi; int width100; };
+const Entry kEntries[3] = {{"Color Photo", {10, 10}, {60, 40}, TWPT_RGB, 300, 0},
+                           {"Black & White Photo", {20, 50}, {100, 90}, TWPT_GRAY, 300, 0},
+                           {"Line Art", {30, 100}, {60, 130}, TWPT_BW, 720, 0}};
+
 class DialogSession : public ScanFixture {
  protected:
   void SetUp() override {
@@ -99,6 +118,7 @@ class DialogSession : public ScanFixture {
     WritePrivateProfileStringA("Settings", "Save values", "0", ini_.c_str());
     hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchDialogs, nullptr, GetCurrentThreadId());
     g_boxes.clear();
+    g_cancelMeter = false;
     g_scriptControl = 530;
     ScanFixture::SetUp();
   }
@@ -155,17 +175,24 @@ class DialogSession : public ScanFixture {
     DrawMarquee(dlg, a, b);
     return CachedPreviewWidth();
   }
-  // A marquee drawn with the mouse from a to b (preview pixels); with Shift
-  // it is added beside the others.
-  void DrawMarquee(HWND dlg, POINT a, POINT b, WPARAM keys = MK_LBUTTON) {
+  // The pointer over the preview at p (preview pixels), the window told so;
+  // the preview window.
+  HWND PointerAt(HWND dlg, POINT p) {
     HWND preview = PreviewWindow(dlg);
-    ASSERT_NE(preview, nullptr);
+    if (!preview) return nullptr;
     SetForegroundWindow(dlg);
     SetActiveWindow(dlg);
-    POINT at = a;
+    POINT at = p;
     ClientToScreen(preview, &at);
     SetCursorPos(at.x, at.y);
     SendMessageA(preview, WM_SETCURSOR, reinterpret_cast<WPARAM>(preview), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return preview;
+  }
+  // A marquee drawn with the mouse from a to b (preview pixels); it takes
+  // the place of the current one.
+  void DrawMarquee(HWND dlg, POINT a, POINT b, WPARAM keys = MK_LBUTTON) {
+    HWND preview = PointerAt(dlg, a);
+    ASSERT_NE(preview, nullptr);
     SendMessageA(preview, WM_LBUTTONDOWN, keys, MAKELPARAM(a.x, a.y));
     SendMessageA(preview, WM_MOUSEMOVE, keys, MAKELPARAM(b.x, b.y));
     SendMessageA(preview, WM_LBUTTONUP, 0, MAKELPARAM(b.x, b.y));
@@ -206,10 +233,192 @@ class DialogSession : public ScanFixture {
     return ok;
   }
 
+  // --- settings files
+  std::string SettingsFile(const std::string& name) { return DriverFile("SETTINGS") + "\\" + name; }
+  void RemoveSettingsFiles() {
+    for (const char* n : {"ENV0000.set", "ENV0001.set", "ENV0002.set", "ENV0003.set", "ENV.stt",
+                          "mrqsav.tmp"})
+      DeleteFileA(SettingsFile(n).c_str());
+  }
+  // The Setting dialog run with script (from its initialisation on).
+  void InSettingDialog(HWND dlg, std::function<void(HWND)> script) {
+    g_scriptControl = 725;
+    g_listScript = std::move(script);
+    Command(dlg, 196);
+    EXPECT_FALSE(g_listScript) << "the Setting dialog did not open";
+  }
+  // The settings saved under name in the Setting dialog: the file it wrote.
+  std::vector<uint8_t> SaveSetting(HWND dlg, const char* name, const std::string& file) {
+    InSettingDialog(dlg, [name](HWND d) {
+      SetDlgItemTextA(d, 725, name);
+      PostMessageA(d, WM_COMMAND, IDOK, 0);
+    });
+    return ReadBytes(SettingsFile(file));
+  }
+  // A preview (pw x ph pixels) and one marquee saved by the Setting dialog
+  // as "One": the file it wrote, the template of the tests' own files.
+  std::vector<uint8_t> OneMarqueeSaved(HWND dlg, int* pw, int* ph) {
+    *pw = PreviewAndMarquee(dlg, {10, 10}, {60, 40});
+    *ph = CachedPreviewHeight();
+    return SaveSetting(dlg, "One", "ENV0000.set");
+  }
+  // The setting name picked in the Setting dialog, then saved as saveAs when
+  // given, and OK.
+  void LoadSetting(HWND dlg, const char* name, const char* saveAs = nullptr) {
+    InSettingDialog(dlg, [name, saveAs](HWND d) {
+      const LRESULT i = SendDlgItemMessageA(d, 701, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(name));
+      SendDlgItemMessageA(d, 701, LB_SETSEL, TRUE, i);
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(701, LBN_SELCHANGE), 0);
+      if (saveAs) {
+        SetDlgItemTextA(d, 725, saveAs);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(702, BN_CLICKED), 0);
+      }
+      PostMessageA(d, WM_COMMAND, IDOK, 0);
+    });
+  }
+  // Each entry's image type chosen and its marquee drawn (the first after a
+  // preview), saved in the Setting dialog as "Entry k"; its source width
+  // noted.
+  void SaveEntries(HWND dlg, Entry* entries, int n) {
+    for (int k = 0; k < n; ++k) {
+      Entry& e = entries[k];
+      const int item = ItemOf(dlg, kImageTypeList, e.type);
+      ASSERT_GE(item, 0) << e.type;
+      Select(dlg, kImageTypeList, item);
+      if (k == 0) {
+        ASSERT_GT(PreviewAndMarquee(dlg, e.a, e.b), 0);
+      } else {
+        DrawMarquee(dlg, e.a, e.b);
+      }
+      e.width100 = Hundredths(Text(dlg, kSourceWidth));
+      const std::string name = "Entry " + std::to_string(k);
+      SaveSetting(dlg, name.c_str(), "ENV000" + std::to_string(k) + ".set");
+      ASSERT_TRUE(FileExists(SettingsFile("ENV000" + std::to_string(k) + ".set"))) << name;
+    }
+  }
+  // The dialog with the first n of kEntries saved and started as a batch
+  // (their source widths noted in entries).
+  HWND DialogWithBatch(int n, Entry* entries) {
+    RemoveSettingsFiles();
+    HWND dlg = ShowDialog();
+    if (!dlg) return nullptr;
+    std::copy(kEntries, kEntries + n, entries);
+    SaveEntries(dlg, entries, n);
+    EXPECT_EQ(StartBatch(dlg, n), n);
+    return dlg;
+  }
+  // The first n entries of the Setting dialog's list chosen for a batch
+  // scan; the number of entries it listed.
+  int StartBatch(HWND dlg, int n) {
+    int listed = 0;
+    g_scriptControl = 725;
+    g_listScript = [&](HWND d) {
+      listed = static_cast<int>(SendDlgItemMessageA(d, 701, LB_GETCOUNT, 0, 0));
+      SendDlgItemMessageA(d, 701, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, n - 1));
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(701, LBN_SELCHANGE), 0);
+      PostMessageA(d, WM_COMMAND, MAKEWPARAM(724, BN_CLICKED), 0);  // Batch Scan
+    };
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(196, BN_CLICKED), 0);
+    return listed;
+  }
+  // After an interrupted batch: a scan as the dialog stands (Black & White
+  // Photo over a new marquee) is that one image, and no batch entry follows.
+  void ExpectAPlainScan(HWND dlg) {
+    Select(dlg, kImageTypeList, ItemOf(dlg, kImageTypeList, "Black & White Photo"));
+    DrawMarquee(dlg, {40, 40}, {140, 70});
+    const int width100 = Hundredths(Text(dlg, kSourceWidth));
+    TW_IMAGEINFO info{};
+    Image image;
+    ASSERT_TRUE(ScanImage(dlg, &info, &image));
+    EXPECT_EQ(info.PixelType, TWPT_GRAY);
+    EXPECT_NEAR(image.width, 300 * width100 / 100, 10);
+    EXPECT_EQ(Pump(), MSG_NULL) << "a batch entry followed";
+  }
+  // The marquees the dialogs hold: the Setting dialog writes them into
+  // mrqsav.tmp when it opens; it is cancelled again.
+  std::vector<uint8_t> MarqueesShown(HWND dlg) {
+    DeleteFileA(SettingsFile("mrqsav.tmp").c_str());
+    InSettingDialog(dlg, [](HWND d) { PostMessageA(d, WM_COMMAND, IDCANCEL, 0); });
+    return ReadBytes(SettingsFile("mrqsav.tmp"));
+  }
+  // A click on the preview at p (preview pixels).
+  void Click(HWND dlg, POINT p) {
+    HWND preview = PointerAt(dlg, p);
+    ASSERT_NE(preview, nullptr);
+    SendMessageA(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageA(preview, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    Pump();
+  }
+  int CachedPreviewHeight() {
+    const std::vector<uint8_t> b = ReadBytes(DriverFile("PREVIUB7.BMP"));
+    return b.size() >= 26 ? GetI32(b, 22) : 0;
+  }
+
+ public:
+  static std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::vector<uint8_t> file;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      uint8_t buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
+      std::fclose(f);
+    }
+    return file;
+  }
+  static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+  }
+  static int32_t GetI32(const std::vector<uint8_t>& b, size_t at) {
+    return int32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+  }
+  static void PutI32(std::vector<uint8_t>* b, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<uint8_t>(uint32_t(v) >> (8 * i));
+  }
+
+ protected:
   std::string ini_;
   bool hadIni_ = false;
   HHOOK hook_ = nullptr;
 };
+
+struct FileMarquee {
+  RECT area1000;     // on the 8.50 x 11.70 inch glass
+  int imageType;     // index in the built-in list
+};
+
+// A settings file named name with the marquees given, each a copy of the
+// marquee of template (a file the dialog saved) with its own area, scan
+// frame (1/100 inch) and image type.
+std::vector<uint8_t> FileWithMarquees(const std::vector<uint8_t>& tmpl, const char* name,
+                                      const std::vector<FileMarquee>& marquees) {
+  std::vector<uint8_t> file(kHeader + marquees.size() * kNode, 0);
+  std::memcpy(file.data(), "ORVEX Settings", 14);
+  std::strncpy(reinterpret_cast<char*>(file.data() + 16), name, 31);
+  DialogSession::PutI32(&file, 48, static_cast<int32_t>(marquees.size()));
+  for (size_t i = 0; i < marquees.size(); ++i) {
+    const size_t at = kHeader + i * kNode;
+    std::memcpy(file.data() + at, tmpl.data() + kHeader, kNode);
+    const RECT& r = marquees[i].area1000;
+    const int32_t area[4] = {r.left, r.top, r.right, r.bottom};
+    for (int k = 0; k < 4; ++k) DialogSession::PutI32(&file, at + kNodeArea + 4 * k, area[k]);
+    const size_t s = at + kNodeSettings;
+    DialogSession::PutI32(&file, s + 4, marquees[i].imageType);
+    // The scan frame: width, height, left, top in 1/100 inch.
+    const int32_t frame[4] = {(r.right - r.left) / 10, (r.bottom - r.top) / 10, r.left / 10, r.top / 10};
+    for (int k = 0; k < 4; ++k) DialogSession::PutI32(&file, s + 354 + 4 * k, frame[k]);
+  }
+  return file;
+}
+
+// Where an area of the glass (1/1000 inch) lies on a full preview pw x ph.
+POINT OnPreview(LONG x1000, LONG y1000, int pw, int ph) {
+  return POINT{static_cast<LONG>(std::lround(double(x1000) * pw / 8500)),
+               static_cast<LONG>(std::lround(double(y1000) * ph / 11700))};
+}
 
 // The source size of a marquee is its share of the glass; a typed target
 // width sets the scale; the scanned image has the typed width at the
@@ -420,47 +629,9 @@ TEST_F(DialogSession, ConfigurationSurvivesTheSession) {
 // type, then scanned as a batch: three images, each with its area and type,
 // and then the batch ends.
 TEST_F(DialogSession, BatchScansEachEntryWithItsSettings) {
-  const std::string folder = DriverFile("SETTINGS");
-  for (const char* n : {"ENV0000", "ENV0001", "ENV0002"})
-    DeleteFileA((folder + "\\" + n + ".set").c_str());
-  HWND dlg = ShowDialog();
+  Entry entries[3];
+  HWND dlg = DialogWithBatch(3, entries);
   ASSERT_NE(dlg, nullptr);
-  struct Entry { const char* type; POINT a, b; TW_UINT16 pixelType; int dpi; int width100; };
-  Entry entries[] = {{"Color Photo", {10, 10}, {60, 40}, TWPT_RGB, 300, 0},
-                     {"Black & White Photo", {20, 50}, {100, 90}, TWPT_GRAY, 300, 0},
-                     {"Line Art", {30, 100}, {60, 130}, TWPT_BW, 720, 0}};
-  g_scriptControl = 725;  // the Setting dialog's name
-  for (int k = 0; k < 3; ++k) {
-    Entry& e = entries[k];
-    const int item = ItemOf(dlg, kImageTypeList, e.type);
-    ASSERT_GE(item, 0) << e.type;
-    Select(dlg, kImageTypeList, item);
-    if (k == 0) {
-      ASSERT_GT(PreviewAndMarquee(dlg, e.a, e.b), 0);
-    } else {
-      DrawMarquee(dlg, e.a, e.b);
-    }
-    e.width100 = Hundredths(Text(dlg, kSourceWidth));
-    const std::string name = "Entry " + std::to_string(k);
-    g_listScript = [name](HWND d) {
-      SetDlgItemTextA(d, 725, name.c_str());
-      PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    };
-    Command(dlg, 196);
-    ASSERT_FALSE(g_listScript) << "the Setting dialog did not open";
-  }
-  for (const char* n : {"ENV0000", "ENV0001", "ENV0002"})
-    EXPECT_TRUE(FileExists(folder + "\\" + n + ".set")) << n;
-
-  int listed = 0;
-  g_listScript = [&](HWND d) {
-    listed = static_cast<int>(SendDlgItemMessageA(d, 701, LB_GETCOUNT, 0, 0));
-    SendDlgItemMessageA(d, 701, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 2));
-    SendMessageA(d, WM_COMMAND, MAKEWPARAM(701, LBN_SELCHANGE), 0);
-    PostMessageA(d, WM_COMMAND, MAKEWPARAM(724, BN_CLICKED), 0);  // Batch Scan
-  };
-  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(196, BN_CLICKED), 0);
-  EXPECT_EQ(listed, 3);
   for (int k = 0; k < 3; ++k) {
     ASSERT_EQ(Pump(), MSG_XFERREADY) << "batch entry " << k;
     TW_IMAGEINFO info{};
@@ -474,8 +645,7 @@ TEST_F(DialogSession, BatchScansEachEntryWithItsSettings) {
     EXPECT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending));
   }
   EXPECT_EQ(Pump(), MSG_NULL) << "the batch went on";
-  for (const char* n : {"ENV0000", "ENV0001", "ENV0002"})
-    DeleteFileA((folder + "\\" + n + ".set").c_str());
+  RemoveSettingsFiles();
 }
 
 // With "Save values" on, closing the dialog writes the environment file
@@ -528,6 +698,310 @@ TEST_F(DialogSession, SaveValuesKeepsTheMarqueesAndTheImageType) {
   EXPECT_EQ(GetPrivateProfileIntA("Settings", "bMarquee", 0, ini_.c_str()), 1);
   EXPECT_EQ(Text(dlg, kImageTypeList), "Black & White Photo");
   DeleteFileA(env.c_str());
+}
+
+// A setting of three marquees: loaded, the three marquees are back with
+// the first marquee's settings in the dialog; saved again under another name
+// and loaded after the dialog was reset, the same; the file saved holds the
+// three marquees with their areas and settings as they were loaded.
+TEST_F(DialogSession, SettingOfThreeMarqueesComesBackWhole) {
+  RemoveSettingsFiles();
+  HWND dlg = ShowDialog();
+  ASSERT_NE(dlg, nullptr);
+  int pw = 0, ph = 0;
+  const std::vector<uint8_t> one = OneMarqueeSaved(dlg, &pw, &ph);
+  ASSERT_GT(pw, 0) << "no preview";
+  ASSERT_EQ(one.size(), kHeader + kNode) << "no setting to start from";
+  const std::vector<FileMarquee> three = {{{1000, 1000, 3000, 2500}, 3},   // Line Art
+                                          {{4000, 3000, 6500, 5000}, 2},   // Black & White Photo
+                                          {{1500, 6000, 4000, 9000}, 1}};  // Color Photo De-screening
+  const std::vector<uint8_t> written = FileWithMarquees(one, "Three", three);
+  ASSERT_TRUE(WriteBytes(SettingsFile("ENV0001.set"), written));
+
+  // The dialog reset: a new preview, Color Photo, the image controls reset.
+  auto reset = [&] {
+    Command(dlg, kPreviewButton);
+    Select(dlg, kImageTypeList, 0);
+    Command(dlg, 354);
+    ASSERT_EQ(GetI32(MarqueesShown(dlg), 48), 0) << "the reset left a marquee";
+  };
+  reset();
+
+
+  // Three marquees back, each where its area lies, with its settings:
+  // the first marquee's in the dialog, another's once its frame is clicked.
+  auto expectThree = [&](const char* when) {
+    EXPECT_EQ(Text(dlg, kImageTypeList), "Line Art") << when;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 186))) << when << ": zoom";
+    const std::vector<uint8_t> shown = MarqueesShown(dlg);
+    ASSERT_EQ(shown.size(), kHeader + 3 * kNode) << when;
+    for (size_t i = 0; i < 3; ++i) {
+      const RECT& r = three[i].area1000;
+      const size_t at = kHeader + i * kNode;
+      EXPECT_EQ(GetI32(shown, at + kNodeArea), r.left) << when << ", marquee " << i;
+      EXPECT_EQ(GetI32(shown, at + kNodeArea + 12), r.bottom) << when << ", marquee " << i;
+    }
+    // The second marquee's left edge, half-way down.
+    const RECT& b = three[1].area1000;
+    Click(dlg, OnPreview(b.left, (b.top + b.bottom) / 2, pw, ph));
+    EXPECT_EQ(Text(dlg, kImageTypeList), "Black & White Photo") << when << ": the second marquee";
+  };
+  LoadSetting(dlg, "Three", "Copy");
+  expectThree("loaded");
+  ASSERT_TRUE(FileExists(SettingsFile("ENV0002.set")));
+
+  // Reset again, then the copy loaded.
+  reset();
+  LoadSetting(dlg, "Copy");
+  expectThree("the copy loaded");
+
+  // The copy field by field: its header, the three areas, the image types;
+  // the second and third marquees' settings as the test wrote them.
+  const std::vector<uint8_t> copy = ReadBytes(SettingsFile("ENV0002.set"));
+  ASSERT_EQ(copy.size(), kHeader + 3 * kNode);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.data())), "ORVEX Settings");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.data() + 16)), "Copy");
+  EXPECT_EQ(GetI32(copy, 48), 3);
+  for (size_t i = 0; i < 3; ++i) {
+    const size_t at = kHeader + i * kNode;
+    const RECT& r = three[i].area1000;
+    const int32_t area[4] = {r.left, r.top, r.right, r.bottom};
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(GetI32(copy, at + kNodeArea + 4 * k), area[k]) << "marquee " << i << ", edge " << k;
+    EXPECT_EQ(GetI32(copy, at + kNodeSettings + 4), three[i].imageType) << "marquee " << i;
+    EXPECT_EQ(GetI32(copy, at + kNodeSettings + 354), (r.right - r.left) / 10) << "marquee " << i;
+    if (i > 0)
+      EXPECT_EQ(0, std::memcmp(copy.data() + at + kNodeSettings, written.data() + at + kNodeSettings, 382))
+          << "marquee " << i << "'s settings";
+  }
+  // The first marquee's settings are the dialog's as loaded: the template's
+  // destination and resolution, Line Art.
+  for (size_t off : {0u, 8u, 12u, 16u, 36u})
+    EXPECT_EQ(GetI32(copy, kHeader + kNodeSettings + off), GetI32(one, kHeader + kNodeSettings + off))
+        << "first marquee, byte " << off;
+  RemoveSettingsFiles();
+}
+
+// In a zoomed preview with nothing selected, the Setting dialog makes a
+// marquee for the current settings: the whole zoomed view, the area a scan
+// of that view takes.
+TEST_F(DialogSession, SettingDialogMakesAMarqueeOfTheZoomedView) {
+  RemoveSettingsFiles();
+  HWND dlg = ShowDialog();
+  ASSERT_NE(dlg, nullptr);
+  const int pw = PreviewAndMarquee(dlg, {40, 40}, {120, 100});
+  ASSERT_GT(pw, 0);
+  const RECT marquee1000{40 * 8500 / pw, 40 * 8500 / pw, 120 * 8500 / pw, 100 * 8500 / pw};
+  Command(dlg, 186);  // Zoom
+  // Nothing selected: a double click inside the marquee deletes it.
+  RECT client;
+  HWND preview = PreviewWindow(dlg);
+  GetClientRect(preview, &client);
+  const POINT middle{client.right / 2, client.bottom / 2};
+  PointerAt(dlg, middle);
+  SendMessageA(preview, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(middle.x, middle.y));
+  Pump();
+  ASSERT_EQ(GetI32(MarqueesShown(dlg), 48), 1) << "no marquee made for the zoomed view";
+  DeleteFileA(SettingsFile("mrqsav.tmp").c_str());
+  // Cancelled, the dialog keeps it; a scan takes the zoomed view.
+  TW_IMAGEINFO info{};
+  Image image;
+  ASSERT_TRUE(ScanImage(dlg, &info, &image));
+  const std::vector<uint8_t> shown = MarqueesShown(dlg);
+  ASSERT_EQ(shown.size(), kHeader + kNode);
+  const size_t area = kHeader + kNodeArea, frame = kHeader + kNodeSettings + 354;
+  // The zoomed view holds the marquee it was zoomed into, and is smaller
+  // than the glass.
+  EXPECT_LE(GetI32(shown, area), marquee1000.left);
+  EXPECT_LE(GetI32(shown, area + 4), marquee1000.top);
+  EXPECT_GE(GetI32(shown, area + 8), marquee1000.right);
+  EXPECT_GE(GetI32(shown, area + 12), marquee1000.bottom);
+  EXPECT_LT(GetI32(shown, area + 8) - GetI32(shown, area), 8500 / 2);
+  // Its scan frame (1/100 inch) is what the scan of the view delivered.
+  EXPECT_NEAR(GetI32(shown, frame) * 300 / 100, image.width, 4);
+  EXPECT_NEAR(GetI32(shown, frame + 4) * 300 / 100, image.height, 4);
+  RemoveSettingsFiles();
+}
+
+// A batch whose first entry is cancelled in the progress meter ends there;
+// the next scan is the dialog's own.
+TEST_F(DialogSession, BatchCancelledInTheMeterEnds) {
+  Entry entries[2];
+  HWND dlg = DialogWithBatch(2, entries);
+  ASSERT_NE(dlg, nullptr);
+  g_cancelMeter = true;  // the batch starts at the next look at the queue
+  ASSERT_EQ(Pump(), MSG_XFERREADY);
+  Image image;
+  TW_UINT16 rc = 0;
+  EXPECT_FALSE(NativeImage(&image, &rc));
+  EXPECT_EQ(rc, TWRC_CANCEL);
+  g_cancelMeter = false;
+  TW_PENDINGXFERS pending{};
+  Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+  EXPECT_EQ(Pump(), MSG_NULL) << "the batch went on after Cancel";
+  ExpectAPlainScan(dlg);
+  RemoveSettingsFiles();
+}
+
+// A batch left half-way by closing the dialog: shown again, the dialog
+// scans as it stands and no entry of the old batch follows.
+TEST_F(DialogSession, BatchLeftByClosingTheDialogIsOver) {
+  Entry entries[3];
+  HWND dlg = DialogWithBatch(3, entries);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(Pump(), MSG_XFERREADY);
+  Image image;
+  ASSERT_TRUE(NativeImage(&image));
+  TW_PENDINGXFERS pending{};
+  Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+  // The second entry is ready; the dialog is closed instead.
+  SendMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Pump();
+  Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+  TW_USERINTERFACE ui{FALSE, FALSE, nullptr};
+  Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+  dlg = ShowDialog();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(Pump(), MSG_NULL) << "the old batch went on";
+  ExpectAPlainScan(dlg);
+  RemoveSettingsFiles();
+}
+
+// With "Save values" on, the marquees of the environment file come back in
+// the next session, each with its settings and area; a damaged file gives
+// the marquee of the saved selection and nothing else.
+TEST_F(DialogSession, SaveValuesBringsBackEveryMarquee) {
+  WritePrivateProfileStringA("Settings", "Save values", "1", ini_.c_str());
+  RemoveSettingsFiles();
+  HWND dlg = ShowDialog();
+  ASSERT_NE(dlg, nullptr);
+  int pw = 0, ph = 0;
+  const std::vector<uint8_t> one = OneMarqueeSaved(dlg, &pw, &ph);
+  ASSERT_GT(pw, 0) << "no preview";
+  ASSERT_EQ(one.size(), kHeader + kNode) << "no setting to start from";
+  const std::vector<FileMarquee> two = {{{1000, 1000, 3000, 2500}, 2},   // Black & White Photo
+                                        {{4000, 3000, 6500, 5000}, 0}};  // Color Photo
+  ASSERT_TRUE(WriteBytes(SettingsFile("ENV0001.set"), FileWithMarquees(one, "Two", two)));
+  LoadSetting(dlg, "Two");
+  ASSERT_EQ(Text(dlg, kImageTypeList), "Black & White Photo");
+  // The image type of the current (first) marquee changed, then closed.
+  Select(dlg, kImageTypeList, ItemOf(dlg, kImageTypeList, "Line Art"));
+  SendMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(Pump(), MSG_CLOSEDSREQ);
+  ASSERT_EQ(GetI32(ReadBytes(SettingsFile("ENV.stt")), 48), 2);
+
+  dlg = NewSession();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(Text(dlg, kImageTypeList), "Line Art");
+  const std::vector<uint8_t> shown = MarqueesShown(dlg);
+  ASSERT_EQ(shown.size(), kHeader + 2 * kNode) << "the marquees did not come back";
+  for (size_t i = 0; i < 2; ++i) {
+    const size_t at = kHeader + i * kNode;
+    EXPECT_EQ(GetI32(shown, at + kNodeArea), two[i].area1000.left) << "marquee " << i;
+    EXPECT_EQ(GetI32(shown, at + kNodeArea + 8), two[i].area1000.right) << "marquee " << i;
+  }
+  EXPECT_EQ(GetI32(shown, kHeader + kNodeSettings + 4), ItemOf(dlg, kImageTypeList, "Line Art"));
+  // The second marquee picked: its own image type.
+  const RECT& b = two[1].area1000;
+  Click(dlg, OnPreview(b.left, (b.top + b.bottom) / 2, pw, ph));
+  EXPECT_EQ(Text(dlg, kImageTypeList), "Color Photo");
+  SendMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(Pump(), MSG_CLOSEDSREQ);
+
+  // Damaged: a count far beyond the file, which ends inside its first
+  // marquee. The session opens with the saved selection's marquee only.
+  std::vector<uint8_t> env = ReadBytes(SettingsFile("ENV.stt"));
+  ASSERT_GT(env.size(), kHeader + 300);
+  env.resize(kHeader + 300);
+  PutI32(&env, 48, 0x7FFFFFFF);
+  ASSERT_TRUE(WriteBytes(SettingsFile("ENV.stt"), env));
+  dlg = NewSession();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(GetI32(MarqueesShown(dlg), 48), 1);
+  RemoveSettingsFiles();
+}
+
+// Colour matching chosen in the Configuration dialog on Windows 98: the
+// colour scan of a marquee reaches the outside colour-matching library (the
+// stand-in ICMRT20A.DLL in the system folder, which records what it gets
+// into the file QV_ICM_RECORD names and changes nothing). The test runs
+// itself again as a child told by Wine that it runs on Windows 98 (Wine's
+// per-program version, set for this program while the child runs).
+TEST_F(DialogSession, ColourMatchedScanReachesTheMatcherOnWindows98) {
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  const char* base = std::strrchr(exe, '\\') ? std::strrchr(exe, '\\') + 1 : exe;
+  const std::string key = std::string("Software\\Wine\\AppDefaults\\") + base;
+  const std::string record = TempFile("qv_uidll_icm_record.bin");
+  if (!InScenarioProcess()) {
+    char dir[MAX_PATH] = {};
+    GetSystemDirectoryA(dir, MAX_PATH);
+    const std::string library = std::string(dir) + "\\ICMRT20A.DLL";
+    ASSERT_TRUE(CopyFileA((BinFolder() + "\\ICMRT20A.DLL").c_str(), library.c_str(), FALSE));
+    HKEY h;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &h, nullptr));
+    RegSetValueExA(h, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+    RegCloseKey(h);
+    DeleteFileA(record.c_str());
+    SetEnvironmentVariableA("QV_ICM_RECORD", record.c_str());
+    // The scanner is the child's while it runs.
+    EXPECT_EQ(TWRC_SUCCESS, CloseSource());
+    source = TW_IDENTITY{};
+    RunInOwnProcess();
+    SetEnvironmentVariableA("QV_ICM_RECORD", nullptr);
+    RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+    EXPECT_TRUE(DeleteFileA(library.c_str())) << GetLastError();
+    DeleteFileA(record.c_str());
+    return;
+  }
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  ASSERT_TRUE(GetVersionExA(&v));
+  ASSERT_EQ(VER_PLATFORM_WIN32_WINDOWS, v.dwPlatformId);
+  ASSERT_EQ(10u, v.dwMinorVersion) << "not told it runs on Windows 98";
+  ProfileFile profile("QS4100r.icm");
+  HWND dlg = ShowDialog();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_GT(PreviewAndMarquee(dlg, {20, 20}, {80, 50}), 0);
+  // "ICM" ticked (the source finds the scanner's profile) and OK'd.
+  bool enabled = false, ticked = false;
+  g_scriptControl = 349;
+  g_listScript = [&](HWND d) {
+    enabled = IsWindowEnabled(GetDlgItem(d, 349)) != FALSE;
+    SendDlgItemMessageA(d, 349, BM_CLICK, 0, 0);
+    ticked = IsDlgButtonChecked(d, 349) == BST_CHECKED;
+    PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  };
+  Command(dlg, 180);
+  ASSERT_FALSE(g_listScript) << "the Configuration dialog did not open";
+  EXPECT_TRUE(enabled) << "ICM is not offered on Windows 98";
+  ASSERT_TRUE(ticked) << "ICM was not switched on";
+  // The preview drawn again through the matcher is the dialog's own call;
+  // what counts here is the scan's.
+  DeleteFileA(record.c_str());
+  TW_IMAGEINFO info{};
+  Image image;
+  ASSERT_TRUE(ScanImage(dlg, &info, &image));
+  ASSERT_EQ(info.PixelType, TWPT_RGB);
+  // The library had every row of the image, in bands of the image's rows,
+  // with the scanner's profile.
+  const std::vector<uint8_t> rec = ReadFileBytes(record);
+  ASSERT_FALSE(rec.empty()) << "the colour matcher was not called";
+  size_t pos = 0, rows = 0;
+  while (pos + 88 <= rec.size()) {
+    const uint8_t* r = &rec[pos];
+    EXPECT_EQ(0, std::memcmp(r, "ICM2", 4));
+    EXPECT_STREQ("QS4100r.icm", reinterpret_cast<const char*>(r + 12));
+    const std::vector<uint8_t> head(r + 44, r + 88);
+    // A band's rows are the DIB's, padded to four bytes: its width is as
+    // many pixels as fill the padded row.
+    EXPECT_EQ(GetI32(head, 4), (image.width * 3 + 3) / 4 * 4 / 3);
+    rows += static_cast<size_t>(GetI32(head, 8));
+    pos += 88 + static_cast<uint32_t>(GetI32(head, 40));
+  }
+  EXPECT_EQ(pos, rec.size());
+  EXPECT_EQ(rows, static_cast<size_t>(image.height));
 }
 
 // The advanced dialog refused at its creation: the simple dialog stands in.
