@@ -3,7 +3,9 @@
 // Promised: a refused file leaves the snapshot untouched; a taken one gives
 // the bytes of the file's first record, as far as the file has them; the name ends inside the header;
 // decoded snapshots, marquee nodes and list records encode back to the same
-// bytes wherever they hold numbers.
+// bytes wherever they hold numbers; the marquees taken back are no more
+// than the header counts, the file holds whole and the reader's limit, each
+// with an area inside the glass, and they restore into a marquee list.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -50,6 +52,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t have = usable ? std::min(size - at, kSnapshotBytes) : 0;
   if (have) QV_FUZZ_CHECK(std::memcmp(snapshot, data + at, have) == 0);
   for (size_t i = have; i < kSnapshotBytes; ++i) QV_FUZZ_CHECK(snapshot[i] == 0x6B);
+
+  std::vector<MarqueeNode> nodes;
+  const bool listed = MarqueesOfFile(file, 850, 1170, &nodes);
+  QV_FUZZ_CHECK(listed == (size >= kSettingsHeaderBytes && count >= 0));
+  if (listed) {
+    const size_t whole = (size - kSettingsHeaderBytes) / kMarqueeNodeBytes;
+    QV_FUZZ_CHECK(nodes.size() <= whole && nodes.size() <= static_cast<size_t>(count) &&
+                  nodes.size() <= static_cast<size_t>(kMaxFileMarquees));
+    for (const MarqueeNode& n : nodes) {
+      const UiRect& r = n.scanRect1000;
+      QV_FUZZ_CHECK(r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+                    r.right <= 8500 && r.bottom <= 11700);
+    }
+    MarqueeList list;
+    list.SetTransform(100, 200, 400, 500, 320, 400, 850, 1170, 340, 468);
+    list.Restore(nodes, count, true);
+    QV_FUZZ_CHECK(list.count() == static_cast<int32_t>(nodes.size()));
+    QV_FUZZ_CHECK(nodes.empty() == (list.current() == nullptr));
+  } else {
+    QV_FUZZ_CHECK(nodes.empty());
+  }
 
   std::string name = "unchanged";
   if (DisplayNameOfFile(file, &name)) {

@@ -770,9 +770,10 @@ TEST_F(DialogSession, SettingOfThreeMarqueesComesBackWhole) {
       EXPECT_EQ(GetI32(copy, at + kNodeArea + 4 * k), area[k]) << "marquee " << i << ", edge " << k;
     EXPECT_EQ(GetI32(copy, at + kNodeSettings + 4), three[i].imageType) << "marquee " << i;
     EXPECT_EQ(GetI32(copy, at + kNodeSettings + 354), (r.right - r.left) / 10) << "marquee " << i;
-    if (i > 0)
+    if (i > 0) {
       EXPECT_EQ(0, std::memcmp(copy.data() + at + kNodeSettings, written.data() + at + kNodeSettings, 382))
           << "marquee " << i << "'s settings";
+    }
   }
   // The first marquee's settings are the dialog's as loaded: the template's
   // destination and resolution, Line Art.
