@@ -107,8 +107,8 @@ void SettingDialog::ShowSnapshot(HWND dialog, const uint8_t bytes[kSnapshotBytes
 
 void SettingDialog::Init(HWND dialog) {
   host_->PrepareMarquees();
-  WriteMarqueeFile(host_->Files(), host_->SettingsFolder(), *host_->Marquees(),
-                   host_->GlobalSnapshot());
+  marqueesSaved_ = WriteMarqueeFile(host_->Files(), host_->SettingsFolder(), *host_->Marquees(),
+                                    host_->GlobalSnapshot());
   for (const SettingsListEntry& e : list_->entries())
     SendDlgItemMessageA(dialog, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.displayName.c_str()));
   if (selection_ >= Count()) {
@@ -135,6 +135,12 @@ void SettingDialog::UnsharpBox() {
   CheckDlgButton(main, 125, s.unsharpMask ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// The marquee save file when this dialog wrote it (an older one holds
+// another dialog's marquees).
+std::string SettingDialog::SavedMarqueesFile() {
+  return marqueesSaved_ ? host_->SettingsFolder() + "\\mrqsav.tmp" : std::string();
+}
+
 void SettingDialog::TakeMarquees(const uint8_t snapshot[kSnapshotBytes]) {
   host_->RebuildMarquees(snapshot);
   if (!marqueesFrom_.empty()) host_->RestoreMarquees(marqueesFrom_);
@@ -145,7 +151,7 @@ void SettingDialog::TakeMarquees(const uint8_t snapshot[kSnapshotBytes]) {
 void SettingDialog::RestoreSaved(HWND dialog) {
   memcpy(host_->GlobalSnapshot(), saved_, kSnapshotBytes);
   host_->ApplySnapshot(true);
-  marqueesFrom_ = host_->SettingsFolder() + "\\mrqsav.tmp";
+  marqueesFrom_ = SavedMarqueesFile();
   TakeMarquees(saved_);
   ShowSnapshot(dialog, saved_);
 }
@@ -288,7 +294,7 @@ void SettingDialog::Ok(HWND dialog) {
 void SettingDialog::Cancel(HWND dialog) {
   memcpy(host_->GlobalSnapshot(), saved_, kSnapshotBytes);
   host_->ApplySnapshot(true);
-  marqueesFrom_ = host_->SettingsFolder() + "\\mrqsav.tmp";
+  marqueesFrom_ = SavedMarqueesFile();
   TakeMarquees(saved_);
   selection_ = Count();
   End(dialog, false, 0);

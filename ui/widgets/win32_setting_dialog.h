@@ -90,6 +90,7 @@ class SettingDialog {
   // The marquees for a snapshot's selection, then those of the file loaded
   // last (the marquee save file after a restore), when it holds any.
   void TakeMarquees(const uint8_t snapshot[kSnapshotBytes]);
+  std::string SavedMarqueesFile();
   std::string Text(UINT id);
   std::string EditName(HWND dialog);
 
@@ -99,6 +100,7 @@ class SettingDialog {
   int32_t selection_ = 0;  // == the count: none (the user-defined settings)
   bool initialised_ = false;
   std::string marqueesFrom_;  // the file whose marquees the list shows
+  bool marqueesSaved_ = false;  // the marquee save file written at the start
 };
 
 }  // namespace qv
