@@ -4,6 +4,7 @@
 
 #include "color_triplets.h"
 #include "scan_error.h"
+#include "triplet_tables.h"
 
 namespace qv {
 
@@ -17,7 +18,7 @@ void CopyStr32(TW_STR32& out, const std::string& text) {
 }  // namespace
 
 // Rows are looked up in order; the first row with the DAT handles it.
-const DataSource::TripletRow DataSource::kControlTable[] = {
+constexpr DataSource::TripletRow DataSource::kControlTable[] = {
     {DAT_IDENTITY, &DataSource::OnIdentity},
     {DAT_USERINTERFACE, &DataSource::OnUserInterface},
     {DAT_CAPABILITY, &DataSource::OnCapability},
@@ -29,7 +30,7 @@ const DataSource::TripletRow DataSource::kControlTable[] = {
     {0, nullptr},
 };
 
-const DataSource::TripletRow DataSource::kImageTable[] = {
+constexpr DataSource::TripletRow DataSource::kImageTable[] = {
     {DAT_IMAGEINFO, &DataSource::OnImage},
     {DAT_IMAGELAYOUT, &DataSource::OnImage},
     {DAT_IMAGEMEMXFER, &DataSource::OnImage},
@@ -42,8 +43,22 @@ const DataSource::TripletRow DataSource::kImageTable[] = {
     {0, nullptr},
 };
 
+// The published lists of routed data types (triplet_tables.h) are the
+// tables' own rows, in order.
+template <size_t N>
+constexpr bool SameDats(const DataSource::TripletRow* rows, const TW_UINT16 (&dats)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    if (rows[i].dat != dats[i]) return false;
+  }
+  return rows[N].dat == 0;  // the end row
+}
+
 DataSource::DataSource(const DataSourcePorts& ports, const SourceStrings& strings)
     : ports_(ports), context_(ports.device, caps_, ports.ini) {
+  static_assert(SameDats(kControlTable, kControlTableDats),
+                "triplet_tables.h lists the control table's rows");
+  static_assert(SameDats(kImageTable, kImageTableDats),
+                "triplet_tables.h lists the image table's rows");
   dsIdentity_.Id = 0;
   dsIdentity_.Version.MajorNum = 1;
   dsIdentity_.Version.MinorNum = 0;
@@ -177,6 +192,7 @@ TW_UINT16 DataSource::CloseSource() {
   if (!InOpenStates()) return Fail(TWCC_SEQERROR);
   if (scanSide_) scanSide_->AbandonImage();
   if (state_ == kStateTransferReady) EndPendingTransfer();
+  transfer_ = Transfer::kNotBegun;
   appIdentity_.Id = 0;
   if (uiCreated_) {
     ports_.ui.Unload();
@@ -253,6 +269,7 @@ TW_UINT16 DataSource::DisableSource() {
   if (!InOpenStates()) return Fail(TWCC_SEQERROR);
   if (scanSide_) scanSide_->AbandonImage();
   if (state_ == kStateTransferReady) EndPendingTransfer();
+  transfer_ = Transfer::kNotBegun;
   ports_.ui.Hide();
   state_ = kStateOpen;
   return TWRC_SUCCESS;
@@ -277,14 +294,50 @@ TW_UINT16 DataSource::OnPendingXfers(const TripletParams& p) {
   TW_UINT16 condition = conditionCode_;
   const TW_UINT16 rc = scanSide_->PendingTransfers(p.msg, p.data, &condition);
   if (rc == TWRC_FAILURE) conditionCode_ = condition;
+  if (rc == TWRC_SUCCESS && (p.msg == MSG_ENDXFER || p.msg == MSG_RESET)) {
+    transfer_ = Transfer::kNotBegun;  // the next page, or no transfer at all
+  }
   return rc;
+}
+
+TW_UINT16 DataSource::OutOfTransferSequence(const TripletParams& p) {
+  if (state_ != kStateTransferReady) return TWRC_SUCCESS;
+  const bool wholeImage = p.dat == DAT_IMAGENATIVEXFER || p.dat == DAT_IMAGEFILEXFER;
+  // After TWRC_XFERDONE the image is the application's; a further transfer
+  // would scan another page the application never asked for. It must end
+  // the transfer (MSG_ENDXFER) first.
+  if (transfer_ == Transfer::kDone && (wholeImage || p.dat == DAT_IMAGEMEMXFER)) {
+    return Fail(TWCC_SEQERROR);
+  }
+  // A native or file transfer takes the whole image from a ready transfer;
+  // in the middle of a memory transfer it would drive the scanner again.
+  if (transfer_ == Transfer::kUnderWay && wholeImage) return Fail(TWCC_SEQERROR);
+  // Once a transfer is ready the application may hold its DAT_IMAGEINFO:
+  // the frame of that image no longer changes.
+  if (p.dat == DAT_IMAGELAYOUT && (p.msg == MSG_SET || p.msg == MSG_RESET)) {
+    return Fail(TWCC_SEQERROR);
+  }
+  return TWRC_SUCCESS;
 }
 
 TW_UINT16 DataSource::OnImage(const TripletParams& p) {
   if (!scanSide_) return Fail(TWCC_BADPROTOCOL);
+  if (OutOfTransferSequence(p) != TWRC_SUCCESS) return TWRC_FAILURE;
   TW_UINT16 condition = conditionCode_;
   const TW_UINT16 rc = scanSide_->ImageTriplet(p.dat, p.msg, p.data, &condition);
   if (rc == TWRC_FAILURE) conditionCode_ = condition;
+  if (p.dat == DAT_IMAGEMEMXFER || p.dat == DAT_IMAGENATIVEXFER || p.dat == DAT_IMAGEFILEXFER) {
+    if (rc == TWRC_XFERDONE) {
+      transfer_ = Transfer::kDone;
+    } else if (p.dat == DAT_IMAGEMEMXFER && rc == TWRC_SUCCESS) {
+      transfer_ = Transfer::kUnderWay;
+    } else if (p.dat == DAT_IMAGEMEMXFER &&
+               (rc == TWRC_CANCEL || conditionCode_ == TWCC_OPERATIONERROR)) {
+      // Cancelled or failed: the image is given up and the next call starts
+      // it again. Unusable data is refused without touching an image.
+      transfer_ = Transfer::kNotBegun;
+    }
+  }
   return rc;
 }
 
@@ -311,6 +364,7 @@ bool DataSource::AutomaticPreview() {
 
 void DataSource::TransferReady() {
   state_ = kStateTransferReady;
+  transfer_ = Transfer::kNotBegun;
   ports_.sourceManager.Notify(&dsIdentity_, &appIdentity_, MSG_XFERREADY);
 }
 

@@ -105,6 +105,7 @@ class DataSource {
   bool InOpenStates() const { return state_ >= kStateOpen && state_ <= kStateTransferReady; }
   bool CheckDeviceModule();
   void EndPendingTransfer();
+  TW_UINT16 OutOfTransferSequence(const TripletParams& p);
 
   TW_UINT16 OnIdentity(const TripletParams& p);
   TW_UINT16 OnUserInterface(const TripletParams& p);
@@ -150,6 +151,11 @@ class DataSource {
   bool enabledSinceOpen_ = false;
   uintptr_t uiDialog_ = 0;
   char fileXferName_[256] = {};
+  // Where the image of a ready transfer is: not begun, a memory transfer
+  // under way (its first strip handed out), or done (TWRC_XFERDONE answered).
+  // Both of the last are TWAIN state 7, which only DAT_PENDINGXFERS ends.
+  enum class Transfer { kNotBegun, kUnderWay, kDone };
+  Transfer transfer_ = Transfer::kNotBegun;
   // -1 until the first triplet has checked that the device module is
   // installed; then 1 (present) or 0 (missing: every triplet is refused).
   int deviceModuleChecked_ = -1;

@@ -625,6 +625,69 @@ TEST_F(ScanSideTest, TripletsReachTheScanningPartAndEveryEndAbandonsTheImage) {
   EXPECT_EQ(want, side.calls);
 }
 
+// A scanning part whose memory transfer takes two strips, and whose native
+// and file transfers are done in one call.
+class TwoStripScanSide : public RecordingScanSide {
+ public:
+  int strips = 0;
+  TW_UINT16 ImageTriplet(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data,
+                         TW_UINT16* condition) override {
+    RecordingScanSide::ImageTriplet(dat, msg, data, condition);
+    if (dat == DAT_IMAGEMEMXFER) return ++strips % 2 ? TWRC_SUCCESS : TWRC_XFERDONE;
+    if (dat == DAT_IMAGENATIVEXFER || dat == DAT_IMAGEFILEXFER) return TWRC_XFERDONE;
+    return TWRC_SUCCESS;
+  }
+};
+
+// State 7: after TWRC_XFERDONE no transfer starts another image until
+// MSG_ENDXFER; in the middle of a memory transfer no native or file
+// transfer begins; once a transfer is ready its frame stays. None of the
+// refused triplets reaches the scanning part.
+TEST_F(DataSourceTest, TransfersKeepTheirSequenceUntilTheEndOfTheTransfer) {
+  TwoStripScanSide side;
+  side.context = &ds.context();
+  ds.SetScanSide(&side);
+  ASSERT_EQ(TWRC_SUCCESS, Open());
+  TW_IMAGELAYOUT layout{};
+  EXPECT_EQ(TWRC_SUCCESS, Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout));  // state 4
+  ASSERT_EQ(TWRC_SUCCESS, Enable(false));
+  const TW_UINT16 whole[] = {DAT_IMAGENATIVEXFER, DAT_IMAGEFILEXFER};
+  const TW_UINT16 layoutChanges[] = {MSG_SET, MSG_RESET};
+  auto refused = [&](TW_UINT16 dat, TW_UINT16 msg, const char* when) {
+    const size_t calls = side.calls.size();
+    EXPECT_EQ(TWRC_FAILURE, Call(DG_IMAGE, dat, msg, &layout)) << when << " " << dat;
+    EXPECT_EQ(TWCC_SEQERROR, Status()) << when << " " << dat;
+    EXPECT_EQ(calls, side.calls.size()) << when << ": reached the scanning part";
+  };
+  for (TW_UINT16 msg : layoutChanges) refused(DAT_IMAGELAYOUT, msg, "ready");
+  TW_IMAGEMEMXFER mx{};
+  ASSERT_EQ(TWRC_SUCCESS, Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx));
+  for (TW_UINT16 dat : whole) refused(dat, MSG_GET, "under way");
+  EXPECT_EQ(TWRC_SUCCESS, Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &mx));
+  ASSERT_EQ(TWRC_XFERDONE, Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx));
+  refused(DAT_IMAGEMEMXFER, MSG_GET, "done");
+  for (TW_UINT16 dat : whole) refused(dat, MSG_GET, "done");
+  for (TW_UINT16 msg : layoutChanges) refused(DAT_IMAGELAYOUT, msg, "done");
+
+  // The end of the transfer, and the next one is ready: each mechanism
+  // takes its image once.
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending));
+  ds.TransferReady();
+  for (TW_UINT16 dat : whole) {
+    TW_HANDLE h = nullptr;
+    EXPECT_EQ(TWRC_XFERDONE, Call(DG_IMAGE, dat, MSG_GET, &h)) << dat;
+    refused(DAT_IMAGEMEMXFER, MSG_GET, "after a whole image");
+    refused(dat, MSG_GET, "after a whole image");
+    ASSERT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending));
+    ds.TransferReady();
+  }
+  EXPECT_EQ(TWRC_SUCCESS, Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx));
+  ASSERT_EQ(TWRC_SUCCESS, Disable());
+  ASSERT_EQ(TWRC_SUCCESS, Close());
+  ds.SetScanSide(nullptr);
+}
+
 // The preview image goes with the close of a source that was enabled since
 // it was opened, while the record still exists; a source never enabled
 // frees none.

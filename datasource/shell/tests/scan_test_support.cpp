@@ -144,33 +144,38 @@ const char kScenarioVariable[] = "QV_SESSION_SCENARIO";
 
 bool InScenarioProcess() { return GetEnvironmentVariableA(kScenarioVariable, nullptr, 0) > 0; }
 
-bool RunInOwnProcess() {
-  if (InScenarioProcess()) return false;
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+DWORD RunSelf(const std::string& filter, const char* variable, const std::string& value,
+              DWORD timeoutMs) {
   char exe[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string command = std::string("\"") + exe + "\" --gtest_filter=" +
-                        info->test_suite_name() + "." + info->name();
-  SetEnvironmentVariableA(kScenarioVariable, "1");
+  std::string command = std::string("\"") + exe + "\" --gtest_filter=" + filter;
+  SetEnvironmentVariableA(variable, value.c_str());
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   const BOOL started = CreateProcessA(exe, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &process);
-  SetEnvironmentVariableA(kScenarioVariable, nullptr);
-  if (!started) {
-    ADD_FAILURE() << "cannot start " << command;
-    return true;
-  }
-  if (WaitForSingleObject(process.hProcess, 240000) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
-    ADD_FAILURE() << "the scenario did not end";
-  }
+  SetEnvironmentVariableA(variable, nullptr);
+  if (!started) return 98;
   DWORD code = 99;
-  GetExitCodeProcess(process.hProcess, &code);
-  EXPECT_EQ(0u, code) << "scenario " << info->name() << " failed (its output is above)";
+  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+  } else {
+    GetExitCodeProcess(process.hProcess, &code);
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  return code;
+}
+
+bool RunInOwnProcess() {
+  if (InScenarioProcess()) return false;
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+  const DWORD code = RunSelf(filter, kScenarioVariable, "1", 240000);
+  EXPECT_NE(98u, code) << "cannot start " << filter;
+  EXPECT_NE(99u, code) << "the scenario did not end";
+  EXPECT_EQ(0u, code) << "scenario " << info->name() << " failed (its output is above)";
   return true;
 }
 

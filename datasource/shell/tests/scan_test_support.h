@@ -44,6 +44,11 @@ void UseEmulatorConfig(const std::string& lines);
 // false.
 bool RunInOwnProcess();
 bool InScenarioProcess();
+// Runs this program on the tests of `filter` with `variable` set to `value`
+// in its environment, waiting up to timeoutMs; its exit code (99 when it did
+// not end, 98 when it could not start).
+DWORD RunSelf(const std::string& filter, const char* variable, const std::string& value,
+              DWORD timeoutMs);
 
 class ScanFixture : public ::testing::Test {
  protected:

@@ -552,7 +552,7 @@ TEST_F(SessionWindows, NullOrUnusableDataIsRefusedAndLeavesTheTransferReady) {
   } cases[] = {
       {"image info", DAT_IMAGEINFO, MSG_GET, false, {}},
       {"layout get", DAT_IMAGELAYOUT, MSG_GET, false, {}},
-      {"layout set", DAT_IMAGELAYOUT, MSG_SET, false, {}},
+      {"layout default", DAT_IMAGELAYOUT, MSG_GETDEFAULT, false, {}},
       {"palette", DAT_PALETTE8, MSG_GET, false, {}},
       {"rgb response", DAT_RGBRESPONSE, MSG_GET, false, {}},
       {"native", DAT_IMAGENATIVEXFER, MSG_GET, false, {}},
