@@ -386,6 +386,11 @@ TW_UINT16 DataSource::OnCapability(const TripletParams& p) {
   // Before the source is opened the capability set holds nothing and the
   // device cannot be asked.
   if (!InOpenStates()) return Fail(TWCC_SEQERROR);
+  // Once a transfer is ready the application may hold its DAT_IMAGEINFO;
+  // a capability set or reset then would scan another image than that.
+  if (state_ == kStateTransferReady && (p.msg == MSG_SET || p.msg == MSG_RESET)) {
+    return Fail(TWCC_SEQERROR);
+  }
   if (!p.data) return Fail(TWCC_BADVALUE);
   NegotiationContext ctx;
   ctx.caps = &caps_;

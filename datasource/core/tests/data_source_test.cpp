@@ -641,8 +641,8 @@ class TwoStripScanSide : public RecordingScanSide {
 
 // State 7: after TWRC_XFERDONE no transfer starts another image until
 // MSG_ENDXFER; in the middle of a memory transfer no native or file
-// transfer begins; once a transfer is ready its frame stays. None of the
-// refused triplets reaches the scanning part.
+// transfer begins; once a transfer is ready its frame and capabilities
+// stay. None of the refused transfer triplets reaches the scanning part.
 TEST_F(DataSourceTest, TransfersKeepTheirSequenceUntilTheEndOfTheTransfer) {
   TwoStripScanSide side;
   side.context = &ds.context();
@@ -660,6 +660,11 @@ TEST_F(DataSourceTest, TransfersKeepTheirSequenceUntilTheEndOfTheTransfer) {
     EXPECT_EQ(calls, side.calls.size()) << when << ": reached the scanning part";
   };
   for (TW_UINT16 msg : layoutChanges) refused(DAT_IMAGELAYOUT, msg, "ready");
+  for (TW_UINT16 msg : layoutChanges) {
+    TW_CAPABILITY cap{ICAP_PIXELTYPE, TWON_DONTCARE16, nullptr};
+    EXPECT_EQ(TWRC_FAILURE, Call(DG_CONTROL, DAT_CAPABILITY, msg, &cap)) << msg;
+    EXPECT_EQ(TWCC_SEQERROR, Status()) << "a capability changed once ready: " << msg;
+  }
   TW_IMAGEMEMXFER mx{};
   ASSERT_EQ(TWRC_SUCCESS, Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx));
   for (TW_UINT16 dat : whole) refused(dat, MSG_GET, "under way");

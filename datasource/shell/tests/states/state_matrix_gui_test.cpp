@@ -170,6 +170,9 @@ Outcome Expected(State s, const Cell& c) {
         }
       case DAT_CAPABILITY:
         if (!open) return seq();
+        // Once a transfer is ready its image keeps the settings that its
+        // DAT_IMAGEINFO gave: none is set or reset until the transfers end.
+        if ((c.msg == MSG_SET || c.msg == MSG_RESET) && ready) return seq();
         // The capability is looked up before the message: a null one is
         // unusable whatever the message; MSG_SET reads the container.
         if (c.data == Data::kNull) return value();
@@ -484,11 +487,12 @@ void StateMatrix::RunCell(const Cell& c, const Outcome& want, const std::string&
       case DAT_IDENTITY: *exact.as<TW_IDENTITY>() = opened_; break;
       case DAT_CAPABILITY: {
         TW_CAPABILITY* cap = exact.as<TW_CAPABILITY>();
-        cap->Cap = ICAP_BRIGHTNESS;
+        cap->Cap = ICAP_PIXELTYPE;
         cap->ConType = c.msg == MSG_SET ? TWON_ONEVALUE : TWON_DONTCARE16;
         if (c.msg == MSG_SET) {
-          // Brightness 0, as it is; undersized: the container's first two bytes.
-          TW_ONEVALUE one{TWTY_FIX32, 0};
+          // Colour in place of grey, a change of the image; undersized: the
+          // container's first two bytes.
+          TW_ONEVALUE one{TWTY_UINT16, TWPT_RGB};
           cap->hContainer = GlobalBlock(&one, small ? 2 : sizeof one);
           handles.push_back(cap->hContainer);
         }
