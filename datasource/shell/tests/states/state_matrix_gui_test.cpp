@@ -127,9 +127,11 @@ bool TakesNoData(const Cell& c) {
           c.dat != DAT_XFERGROUP);
 }
 
-// The expected answer. The order of the checks is the protocol's: a
-// triplet out of its states is a sequence error whatever its data; then an
-// unknown message; then unusable data.
+// The expected answer. A data type allowed in some states only answers a
+// sequence error outside them whatever its message and data; one whose
+// messages have states of their own answers an unknown message with
+// TWCC_BADPROTOCOL in every state. Unusable data comes last, except that a
+// capability is looked up before its message.
 Outcome Expected(State s, const Cell& c) {
   const bool open = s != k3;
   const bool enabled = s >= k5;
@@ -342,8 +344,6 @@ class StateMatrix : public ScanFixture {
     ScanFixture::TearDown();
     DeleteFileA(configPath_.c_str());
   }
-
-  TW_UINT16 Condition() { return Status(); }
 
   // Brings the source from wherever the last cell left it into state s.
   void Reach(State s) {
@@ -567,9 +567,9 @@ void StateMatrix::RunCell(const Cell& c, const Outcome& want, const std::string&
   const TW_UINT16 rc = Call(c.dg, c.dat, c.msg, data);
   EXPECT_EQ(want.rc, rc);
   if (rc == TWRC_FAILURE) {
-    EXPECT_EQ(want.condition, Condition());
+    EXPECT_EQ(want.condition, Status());
   } else if (want.rc == TWRC_FAILURE) {
-    Condition();
+    Status();
   }
   // What a successful answer carries.
   if (rc == TWRC_SUCCESS && !null) {
