@@ -12,6 +12,7 @@
 #include "port_manager.h"
 #include "session_fakes.h"  // the scan session's seams
 #include "source_scanning.h"
+#include "transfer_hook.h"
 #include "transfer_seams.h"
 #include "../../core/tests/fakes.h"  // the data source's outside world
 
@@ -181,6 +182,7 @@ struct NativeStack::Parts : fake::Platform {
   testing_fakes::FakeSourceManager dsm;
   testing_fakes::FakeMessages messages;
   FakeIniStore ini;
+  TransferPostProcessor post{ini};
   FakeGlobalMemory memory;
   StdioFileSystem files;
   session_test::FakeMeterWindow meterWindow;
@@ -281,6 +283,15 @@ int NativeStack::EndTransfer() {
   TW_PENDINGXFERS pending{};
   if (Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) return -2;
   return static_cast<int16_t>(pending.Count);
+}
+
+void NativeStack::UsePostProcessing() { parts_->scanning->transfer().SetPostProcessor(&parts_->post); }
+
+bool NativeStack::RequestUnsharpMask(bool on) {
+  ScanRecord* record = parts_->source->context().scanRecord();
+  if (record == nullptr) return false;
+  record->unsharpMask = on ? 1 : 0;
+  return true;
 }
 
 bool NativeStack::Disable() {

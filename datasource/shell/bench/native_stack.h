@@ -60,6 +60,13 @@ class NativeStack {
   int EndTransfer();
   bool Disable();
 
+  // Final scans go through the source's de-screening and unsharp-mask
+  // post-processing, as QVSRCE.DS registers it (off until asked).
+  void UsePostProcessing();
+  // The unsharp mask of final scans, as the user interface asks for it in
+  // the scan record (no triplet reaches it); after Open.
+  bool RequestUnsharpMask(bool on);
+
  private:
   struct Parts;
   std::unique_ptr<Parts> parts_;

@@ -1,18 +1,23 @@
 // Speed and memory of the whole stack's transfers (data source, device
 // module, port driver and the emulated scanner in one process) for a Letter
-// page (8.5 x 11 inches) in colour at 300 and 600 dpi.
+// page (8.5 x 11 inches) in colour at 300 and 600 dpi, as scanned and
+// post-processed: the unsharp mask, de-screening (a scan at a higher
+// resolution smoothed, sharpened and reduced), or both.
 //
 // Counters: MB/s of image bytes delivered; x_memcpy, the transfer's time over
 // the time memcpy takes to copy the same number of bytes, measured in the
 // same run; x_memcpy_stack, the same without the time spent inside the
-// emulated scanner (which makes every pixel of the test pattern); peak_heap, the most heap the process held at once during one
-// transfer above what it held before (a counting allocator), for memory
-// strips and for the native DIB.
+// emulated scanner (which makes every pixel of the test pattern);
+// peak_heap, the most heap the process held at once during one transfer
+// above what it held before (every block of the C library's allocator
+// counted), for memory strips and for the native DIB; x_image, that peak
+// over the image's bytes.
 //
 //   ds_transfer_bench [benchmark options]
-//   ds_transfer_bench --peak memory|native DPI   one transfer, then its
-//       counting allocator's peak and getrusage's ru_maxrss (run each kind in
-//       a process of its own to compare the maximum resident sizes)
+//   ds_transfer_bench --peak memory|native DPI [none|unsharp|descreen|both]
+//       one transfer, then its counting allocator's peak and getrusage's
+//       ru_maxrss (run each kind in a process of its own to compare the
+//       maximum resident sizes)
 //
 // Run by hand or by tools/bench, never as a test.
 #include <benchmark/benchmark.h>
@@ -22,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +38,21 @@
 
 #include "native_stack.h"
 
+// Live and peak heap bytes of the process: every block of the C library's
+// allocator (operator new, the filters' calloc and the global memory alike),
+// counted where it is taken and given back.
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void* __libc_memalign(size_t, size_t);
+extern "C" void __libc_free(void*);
+
 namespace {
 
-// Live and peak heap bytes of the process.
 std::atomic<size_t> g_live{0};
 std::atomic<size_t> g_peak{0};
 
-void* Counted(size_t n) {
-  void* p = std::malloc(n ? n : 1);
+void* Taken(void* p) {
   if (!p) return nullptr;
   const size_t live = g_live += malloc_usable_size(p);
   size_t peak = g_peak.load();
@@ -48,28 +61,35 @@ void* Counted(size_t n) {
   return p;
 }
 
-void Uncounted(void* p) {
-  if (!p) return;
-  g_live -= malloc_usable_size(p);
-  std::free(p);
+void Given(void* p) {
+  if (p) g_live -= malloc_usable_size(p);
 }
 
 }  // namespace
 
-void* operator new(size_t n) {
-  if (void* p = Counted(n)) return p;
-  throw std::bad_alloc();
+extern "C" {
+void* malloc(size_t n) { return Taken(__libc_malloc(n)); }
+void* calloc(size_t n, size_t size) { return Taken(__libc_calloc(n, size)); }
+void* realloc(void* p, size_t n) {
+  Given(p);
+  void* q = __libc_realloc(p, n);
+  // A failed realloc keeps the old block.
+  if (!q && p && n != 0) return Taken(p), nullptr;
+  return Taken(q);
 }
-void* operator new[](size_t n) {
-  if (void* p = Counted(n)) return p;
-  throw std::bad_alloc();
+void* memalign(size_t align, size_t n) { return Taken(__libc_memalign(align, n)); }
+void* aligned_alloc(size_t align, size_t n) { return Taken(__libc_memalign(align, n)); }
+int posix_memalign(void** out, size_t align, size_t n) {
+  void* p = __libc_memalign(align, n);
+  if (!p) return ENOMEM;
+  *out = Taken(p);
+  return 0;
 }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { Uncounted(p); }
+void free(void* p) {
+  Given(p);
+  __libc_free(p);
+}
+}
 
 namespace {
 
@@ -79,14 +99,25 @@ constexpr uint32_t kStripBuffer = 131072;  // the most a strip is planned for
 
 enum class Kind { kMemory, kNative };
 
+// The post-processing of the final scan.
+enum Post : int { kPlain = 0, kUnsharp = 1, kDescreen = 2, kBoth = 3 };
+const char* const kPostNames[] = {"none", "unsharp", "descreen", "both"};
+
+// The source's de-screening capability.
+constexpr TW_UINT16 kCapDescreening = 0x800A;
+
 // One colour Letter page; the image bytes delivered (0 on failure).
-uint64_t TransferPage(NativeStack& s, Kind kind, int dpi) {
-  if (!s.SetOne(ICAP_XFERMECH, TWTY_UINT16, kind == Kind::kMemory ? TWSX_MEMORY : TWSX_NATIVE) ||
+uint64_t TransferPage(NativeStack& s, Kind kind, int dpi, Post post) {
+  // De-screening is switched off first: the resolution cannot change while
+  // it is on.
+  if (!s.SetOne(kCapDescreening, TWTY_BOOL, 0) ||
+      !s.SetOne(ICAP_XFERMECH, TWTY_UINT16, kind == Kind::kMemory ? TWSX_MEMORY : TWSX_NATIVE) ||
       !s.SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB) ||
       !s.SetOne(ICAP_XRESOLUTION, TWTY_FIX32, qv::bench::Fix32Item(dpi)) ||
       !s.SetOne(ICAP_YRESOLUTION, TWTY_FIX32, qv::bench::Fix32Item(dpi)) ||
       !s.SetOne(CAP_INDICATORS, TWTY_BOOL, 0) || !s.SetFrame(0, 0, 8.5, 11) ||
-      !s.EnableWithoutUi()) {
+      !s.SetOne(kCapDescreening, TWTY_BOOL, post == kDescreen || post == kBoth ? 1 : 0) ||
+      !s.RequestUnsharpMask(post == kUnsharp || post == kBoth) || !s.EnableWithoutUi()) {
     return 0;
   }
   uint64_t bytes = 0;
@@ -131,7 +162,9 @@ double MemcpySeconds(size_t bytes) {
 
 void Transfer(benchmark::State& state, Kind kind) {
   const int dpi = static_cast<int>(state.range(0));
+  const Post post = static_cast<Post>(state.range(1));
   NativeStack stack;
+  stack.UsePostProcessing();
   if (!stack.Open()) {
     state.SkipWithError("the source did not open");
     return;
@@ -144,7 +177,7 @@ void Transfer(benchmark::State& state, Kind kind) {
     const size_t before = g_live.load();
     g_peak = before;
     const auto t0 = std::chrono::steady_clock::now();
-    bytes = TransferPage(stack, kind, dpi);
+    bytes = TransferPage(stack, kind, dpi, post);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     peak = std::max(peak, g_peak.load() - before);
     if (bytes == 0) {
@@ -161,37 +194,53 @@ void Transfer(benchmark::State& state, Kind kind) {
   }
   state.counters["peak_heap"] = static_cast<double>(peak);
   state.counters["image_bytes"] = static_cast<double>(bytes);
+  if (bytes > 0) state.counters["x_image"] = static_cast<double>(peak) / static_cast<double>(bytes);
   state.SetLabel(std::string("Letter colour ") + std::to_string(dpi) + " dpi " +
-                 (kind == Kind::kMemory ? "memory strips" : "native DIB"));
+                 (kind == Kind::kMemory ? "memory strips" : "native DIB") + ", post-processing " +
+                 kPostNames[post]);
 }
 
 void MemoryTransfer(benchmark::State& state) { Transfer(state, Kind::kMemory); }
 void NativeTransfer(benchmark::State& state) { Transfer(state, Kind::kNative); }
-BENCHMARK(MemoryTransfer)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NativeTransfer)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Dots per inch, post-processing.
+BENCHMARK(MemoryTransfer)
+    ->ArgsProduct({{300, 600}, {kPlain, kUnsharp, kDescreen, kBoth}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(NativeTransfer)
+    ->ArgsProduct({{300, 600}, {kPlain, kUnsharp, kDescreen, kBoth}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One transfer in this process: the allocator's peak and the resident peak.
-int PeakRun(const std::string& kind, int dpi) {
+int PeakRun(const std::string& kind, int dpi, const std::string& postName) {
   const Kind k = kind == "native" ? Kind::kNative : Kind::kMemory;
   if (kind != "native" && kind != "memory") return 2;
+  int post = 0;
+  while (post < 4 && postName != kPostNames[post]) ++post;
+  if (post == 4) return 2;
   NativeStack stack;
+  stack.UsePostProcessing();
   if (!stack.Open()) return 1;
   const size_t before = g_live.load();
   g_peak = before;
-  const uint64_t bytes = TransferPage(stack, k, dpi);
+  const uint64_t bytes = TransferPage(stack, k, dpi, static_cast<Post>(post));
   if (bytes == 0) return 1;
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
-  std::printf("%s %d dpi: image %llu bytes, peak heap above the start %zu bytes, ru_maxrss %ld KiB\n",
-              kind.c_str(), dpi, static_cast<unsigned long long>(bytes), g_peak.load() - before,
-              use.ru_maxrss);
+  const size_t peak = g_peak.load() - before;
+  std::printf("%s %d dpi, post-processing %s: image %llu bytes, peak heap above the start %zu "
+              "bytes (%.2f x the image), ru_maxrss %ld KiB\n",
+              kind.c_str(), dpi, kPostNames[post], static_cast<unsigned long long>(bytes), peak,
+              static_cast<double>(peak) / static_cast<double>(bytes), use.ru_maxrss);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return PeakRun(argv[2], std::atoi(argv[3]));
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--peak") == 0)
+    return PeakRun(argv[2], std::atoi(argv[3]), argc == 5 ? argv[4] : "none");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
