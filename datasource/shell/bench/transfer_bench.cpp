@@ -15,9 +15,10 @@
 //
 //   ds_transfer_bench [benchmark options]
 //   ds_transfer_bench --peak memory|native DPI [none|unsharp|descreen|both]
-//       one transfer, then its counting allocator's peak and getrusage's
+//       one transfer, then its counting allocator's peak, getrusage's
 //       ru_maxrss (run each kind in a process of its own to compare the
-//       maximum resident sizes)
+//       maximum resident sizes) and a hash of the image's bytes (equal
+//       across builds that deliver the same image)
 //
 // Run by hand or by tools/bench, never as a test.
 #include <benchmark/benchmark.h>
@@ -106,8 +107,16 @@ const char* const kPostNames[] = {"none", "unsharp", "descreen", "both"};
 // The source's de-screening capability.
 constexpr TW_UINT16 kCapDescreening = 0x800A;
 
-// One colour Letter page; the image bytes delivered (0 on failure).
-uint64_t TransferPage(NativeStack& s, Kind kind, int dpi, Post post) {
+// FNV-1a over bytes, continued from h.
+uint64_t Fnv1a(uint64_t h, const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+constexpr uint64_t kFnvStart = 0xCBF29CE484222325ull;
+
+// One colour Letter page; the image bytes delivered (0 on failure). With
+// digest, the FNV-1a hash of the bytes delivered (to compare builds).
+uint64_t TransferPage(NativeStack& s, Kind kind, int dpi, Post post, uint64_t* digest = nullptr) {
   // De-screening is switched off first: the resolution cannot change while
   // it is on.
   if (!s.SetOne(kCapDescreening, TWTY_BOOL, 0) ||
@@ -131,6 +140,7 @@ uint64_t TransferPage(NativeStack& s, Kind kind, int dpi, Post post) {
       const TW_UINT16 rc = s.Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mx);
       if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) return 0;
       bytes += mx.BytesWritten;
+      if (digest) *digest = Fnv1a(*digest, buffer.data(), mx.BytesWritten);
       benchmark::DoNotOptimize(buffer.data());
       if (rc == TWRC_XFERDONE) break;
     }
@@ -139,6 +149,10 @@ uint64_t TransferPage(NativeStack& s, Kind kind, int dpi, Post post) {
     if (s.Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h) != TWRC_XFERDONE || !h) return 0;
     const qv::MemHandle dib = reinterpret_cast<qv::MemHandle>(h);
     bytes = s.memory().Size(dib);
+    if (digest) {
+      *digest = Fnv1a(*digest, static_cast<const uint8_t*>(s.memory().Lock(dib)), bytes);
+      s.memory().Unlock(dib);
+    }
     s.memory().Free(dib);
   }
   s.EndTransfer();
@@ -224,15 +238,17 @@ int PeakRun(const std::string& kind, int dpi, const std::string& postName) {
   if (!stack.Open()) return 1;
   const size_t before = g_live.load();
   g_peak = before;
-  const uint64_t bytes = TransferPage(stack, k, dpi, static_cast<Post>(post));
+  uint64_t digest = kFnvStart;
+  const uint64_t bytes = TransferPage(stack, k, dpi, static_cast<Post>(post), &digest);
   if (bytes == 0) return 1;
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
   const size_t peak = g_peak.load() - before;
   std::printf("%s %d dpi, post-processing %s: image %llu bytes, peak heap above the start %zu "
-              "bytes (%.2f x the image), ru_maxrss %ld KiB\n",
+              "bytes (%.2f x the image), ru_maxrss %ld KiB, FNV-1a %016llx\n",
               kind.c_str(), dpi, kPostNames[post], static_cast<unsigned long long>(bytes), peak,
-              static_cast<double>(peak) / static_cast<double>(bytes), use.ru_maxrss);
+              static_cast<double>(peak) / static_cast<double>(bytes), use.ru_maxrss,
+              static_cast<unsigned long long>(digest));
   return 0;
 }
 
