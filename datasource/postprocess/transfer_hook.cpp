@@ -98,11 +98,30 @@ int TransferPostProcessor::Process(const uint8_t* lines, uint32_t count, uint32_
 int TransferPostProcessor::ProcessImage(const uint8_t* lines, uint32_t count,
                                         uint32_t bytesPerLine, std::vector<uint8_t>* out) {
   const PostGeometry g = Geometry();
-  if (g.inLines == 0 || count != g.inLines || bytesPerLine != g.inBytesPerLine || !first_)
-    return kPostFailed;
   const size_t at = out->size();
   const uint64_t bytes = static_cast<uint64_t>(g.outLines) * g.outBytesPerLine;
+  if (bytes == 0) return kPostFailed;
   out->resize(at + static_cast<size_t>(bytes));
+  const int code = ProcessImageInto(lines, count, bytesPerLine, out->data() + at, bytes);
+  if (code != 0) out->resize(at);
+  return code;
+}
+
+bool TransferPostProcessor::WholeImageInPlace() const {
+  const PostGeometry g = Geometry();
+  return post_.descreenFilter() == nullptr && g.inLines != 0 && g.inWidth == g.outWidth &&
+         g.inLines == g.outLines && g.inBytesPerLine == g.outBytesPerLine;
+}
+
+int TransferPostProcessor::ProcessImageInto(const uint8_t* lines, uint32_t count,
+                                            uint32_t bytesPerLine, uint8_t* dest,
+                                            uint64_t destBytes) {
+  const PostGeometry g = Geometry();
+  if (g.inLines == 0 || count != g.inLines || bytesPerLine != g.inBytesPerLine || !first_ ||
+      destBytes != static_cast<uint64_t>(g.outLines) * g.outBytesPerLine)
+    return kPostFailed;
+  // In place only where nothing is read after it has been replaced.
+  if (dest == lines && !WholeImageInPlace()) return kPostFailed;
   ImageStrip in;
   in.data = const_cast<uint8_t*>(lines);
   in.width = static_cast<int32_t>(g.inWidth);
@@ -110,7 +129,7 @@ int TransferPostProcessor::ProcessImage(const uint8_t* lines, uint32_t count,
   in.bytesPerLine = bytesPerLine;
   in.bitsPerPixel = post_.BitsPerPixel();
   ImageStrip made;
-  if (!post_.ProcessImage(in, out->data() + at, bytes, &made))
+  if (!post_.ProcessImage(in, dest, destBytes, &made))
     return Failure();
   if (made.lines != static_cast<int32_t>(g.outLines)) return kPostFailed;
   first_ = false;

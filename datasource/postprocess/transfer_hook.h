@@ -31,6 +31,13 @@ class TransferPostProcessor : public PostProcessor {
   // The whole image as one strip.
   int ProcessImage(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine,
                    std::vector<uint8_t>* out) override;
+  // The unsharp mask alone filters the whole image in place; de-screening
+  // needs a work image of the scan's size (the native transfer takes it
+  // band by band instead).
+  bool WholeImageInPlace() const override;
+  // The filters write the image into dest: no copy of it on the way.
+  int ProcessImageInto(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine,
+                       uint8_t* dest, uint64_t destBytes) override;
   void Release() override;
 
   uint32_t OutputLineBytes() const { return post_.OutputLineBytes(); }

@@ -14,6 +14,23 @@ namespace {
 // that the transfer shows the message of a failure without a code.
 int PostMessageCode(int code) { return code == kPostFailed ? 0 : code; }
 
+// The DIB's pixels as a bottom-up target written at offsets, as the BMP
+// file is; nothing is written outside them.
+class DibPixels : public ImageFile {
+ public:
+  DibPixels(uint8_t* bits, uint64_t bytes) : bits_(bits), bytes_(bytes) {}
+  bool WriteAt(uint64_t offset, const uint8_t* data, uint32_t bytes) override {
+    if (offset > bytes_ || bytes > bytes_ - offset) return false;
+    std::memcpy(bits_ + offset, data, bytes);
+    return true;
+  }
+  bool Close() override { return true; }
+
+ private:
+  uint8_t* bits_;
+  uint64_t bytes_;
+};
+
 }  // namespace
 
 TransferEngine::TransferEngine(PmDevice& device, GlobalMemory& memory, FileSystem& files,
@@ -361,7 +378,7 @@ bool TransferEngine::TransferToFile(CapabilitySet& caps, ScanRecord& record, Dib
       device_.AbortScan();
       break;
     }
-    ok = FileBands(caps, record, d, *file, bandBytes, fileBytes, post);
+    ok = WriteBands(caps, record, d, *file, bandBytes, fileBytes, post, true);
   } while (false);
 
   EndPostProcessing();
@@ -379,12 +396,14 @@ bool TransferEngine::TransferToFile(CapabilitySet& caps, ScanRecord& record, Dib
   return ok;
 }
 
-bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage& d,
-                               ImageFile& file, uint8_t* band, uint64_t fileBytes, bool post) {
+bool TransferEngine::WriteBands(CapabilitySet& caps, ScanRecord& record, DibImage& d,
+                                ImageFile& file, uint8_t* band, uint64_t endOffset, bool post,
+                                bool matchBands) {
   const uint32_t bpr = outBytesPerRow_;  // the file's rows
   const uint32_t height = outLines_;
   const uint32_t c = kFileBandBytes / bpr;
-  if (c == 0) {
+  // The file's band buffer must hold a row; the DIB has none of its own.
+  if (band != nullptr && c == 0) {
     messageCode_ = kMsgTooWide;
     device_.AbortScan();
     return false;
@@ -406,7 +425,7 @@ bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage
     }
     acquire = input.data();
   }
-  uint64_t position = fileBytes;
+  uint64_t position = endOffset;
   uint32_t written = 0;
   std::vector<uint8_t> out;
   for (;;) {
@@ -456,7 +475,7 @@ bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage
       }
       data = out.data();
     }
-    if (!MatchColours(caps, record, const_cast<uint8_t*>(data), bpr, n, true)) {
+    if (matchBands && !MatchColours(caps, record, const_cast<uint8_t*>(data), bpr, n, true)) {
       if (r.endOfImage == 0) device_.AbortScan();
       return false;
     }
@@ -464,9 +483,11 @@ bool TransferEngine::FileBands(CapabilitySet& caps, ScanRecord& record, DibImage
     if (n != 0 && !file.WriteAt(position, data, n * bpr)) {
       if (r.endOfImage == 0) {
         device_.AbortScan();
+        uint8_t* into = band != nullptr ? band : acquire;
+        const uint32_t size = band != nullptr ? kFileBandBytes : inLines * inBpr;
         AcquireResult drain{};
-        device_.AcquireImage(band, kFileBandBytes, &drain);
-        device_.AcquireImage(band, kFileBandBytes, &drain);
+        device_.AcquireImage(into, size, &drain);
+        device_.AcquireImage(into, size, &drain);
       }
       messageCode_ = kMsgDiskError;
       return false;
@@ -521,32 +542,27 @@ bool TransferEngine::NativeImage(CapabilitySet& caps, ScanRecord& record, DibIma
     device_.AbortScan();
     return false;
   }
-  // With post-processing the device scans into a work image of its own
-  // geometry; the DIB receives the processed image.
-  std::vector<uint8_t> work;
-  uint8_t* target = bits;
-  uint32_t targetBytes = d.imageBytes();
-  if (post) {
-    const uint64_t bytes = static_cast<uint64_t>(acquireResult_.bytesPerRow) * height;
-    bool have = bytes <= 0x7FFFFFFFu;
-    if (have) {
-      try {
-        work.assign(static_cast<size_t>(bytes), 0);
-      } catch (const std::bad_alloc&) {
-        have = false;
-      }
-    }
-    if (!have) {
-      messageCode_ = kMsgNoMemory;
-      device_.AbortScan();
-      d.Unlock();
-      return false;
-    }
-    target = work.data();
-    targetBytes = static_cast<uint32_t>(bytes);
+  const bool processing = (record.descreening || record.unsharpMask || record.colorMatching) &&
+                          record.preview == 0 && caps.bitDepth.CurrentItem16() != 1;
+  const uint64_t imageBytes = static_cast<uint64_t>(outLines_) * bpr;
+  // Post-processing that keeps the scan's geometry and filters the whole
+  // image in place (the unsharp mask) works in the DIB: the device scans
+  // into it. Any other (de-screening scans more pixels than the image has)
+  // takes the scan band by band and writes its output bands into the DIB,
+  // so that no image of the scan's size is ever held beside the DIB.
+  const bool inPlace = !post || (post_->WholeImageInPlace() && height == outLines_ &&
+                                 acquireResult_.bytesPerRow == bpr);
+  if (!inPlace) {
+    DibPixels pixels(bits, imageBytes);
+    bool ok = WriteBands(caps, record, d, pixels, nullptr, imageBytes, true, false);
+    if (!ok && messageCode_ == kMsgFeederEmpty) record.pageCounter -= 1;
+    if (ok && processing) host_.ShowProcessing();
+    if (ok) ok = MatchColours(caps, record, bits, bpr, outLines_, true);
+    d.Unlock();
+    return ok;
   }
   AcquireResult r{};
-  device_.AcquireImage(target, targetBytes, &r);
+  device_.AcquireImage(bits, d.imageBytes(), &r);
   bool ok = AcquireOk(r, height);
   if (!ok && r.status != kAcquireOk && messageCode_ == kMsgFeederEmpty) record.pageCounter -= 1;
   if (ok && host_.Cancelled()) {
@@ -562,36 +578,24 @@ bool TransferEngine::NativeImage(CapabilitySet& caps, ScanRecord& record, DibIma
     d.Unlock();
     return false;
   }
-  if ((record.descreening || record.unsharpMask || record.colorMatching) && record.preview == 0 &&
-      caps.bitDepth.CurrentItem16() != 1)
-    host_.ShowProcessing();
+  if (processing) host_.ShowProcessing();
   if (post) {
-    ImageStrip in;
-    in.data = work.data();
-    in.width = static_cast<int32_t>(acquireResult_.width);
-    in.lines = static_cast<int32_t>(height);
-    in.bytesPerLine = acquireResult_.bytesPerRow;
-    in.bitsPerPixel = static_cast<int16_t>(d.info().BitsPerPixel);
-    ImageStrip whole = in;
+    // The filters work top-down on the whole image, in the DIB's rows.
+    ImageStrip whole;
     whole.data = bits;
     whole.width = d.info().ImageWidth;
     whole.lines = static_cast<int32_t>(outLines_);
     whole.bytesPerLine = bpr;
-    std::vector<uint8_t> out;
-    int code = FlipRows(memory_, &in) ? 0 : kMsgNoMemory;
+    whole.bitsPerPixel = static_cast<int16_t>(d.info().BitsPerPixel);
+    int code = FlipRows(memory_, &whole) ? 0 : kMsgNoMemory;
     if (code == 0) {
       try {
-        code = post_->ProcessImage(work.data(), height, in.bytesPerLine, &out);
+        code = post_->ProcessImageInto(bits, height, bpr, bits, imageBytes);
       } catch (const std::bad_alloc&) {
         code = kMsgNoMemory;
       }
     }
-    // The whole image in, the whole image out: the DIB has room for no more.
-    if (code == 0 && out.size() != static_cast<size_t>(outLines_) * bpr) code = kPostFailed;
-    if (code == 0) {
-      std::memcpy(bits, out.data(), out.size());
-      if (!FlipRows(memory_, &whole)) code = kMsgNoMemory;
-    }
+    if (code == 0 && !FlipRows(memory_, &whole)) code = kMsgNoMemory;
     if (code != 0) {
       messageCode_ = PostMessageCode(code);
       d.Unlock();

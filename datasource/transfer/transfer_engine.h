@@ -80,8 +80,12 @@ class TransferEngine {
   bool StartDevice(CapabilitySet& caps, ScanRecord& record, int mode, bool* post);
   bool DeviceGeometryMatches(const TW_IMAGEINFO& info, uint32_t rowBytes) const;
   void EndImage();
-  bool FileBands(CapabilitySet& caps, ScanRecord& record, DibImage& d, ImageFile& file,
-                 uint8_t* band, uint64_t fileBytes, bool post);
+  // The image band by band into a bottom-up target (the BMP file, or the
+  // DIB), from endOffset towards its start: bands arrive top first. band is
+  // the file's band buffer (null for the DIB, which is only written this way
+  // with post-processing); matchBands colour-matches each band on the way.
+  bool WriteBands(CapabilitySet& caps, ScanRecord& record, DibImage& d, ImageFile& file,
+                  uint8_t* band, uint64_t endOffset, bool post, bool matchBands);
   bool NativeImage(CapabilitySet& caps, ScanRecord& record, DibImage& d, bool post);
   bool MatchColours(CapabilitySet& caps, const ScanRecord& record, uint8_t* rows,
                     uint32_t rowBytes, uint32_t count, bool bitmapOrder);

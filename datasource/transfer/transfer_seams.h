@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,26 @@ class PostProcessor {
   virtual int ProcessImage(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine,
                            std::vector<uint8_t>* out) {
     return Process(lines, count, bytesPerLine, true, out);
+  }
+  // Whether the whole image can be processed in the memory it was scanned
+  // into (ProcessImageInto with dest the input): the geometry stays and the
+  // filters need no image-sized memory of their own. A native transfer
+  // then scans into the DIB and filters it there; otherwise it takes the
+  // scan band by band through Process.
+  virtual bool WholeImageInPlace() const { return false; }
+  // Every input line at once into dest, which holds exactly the whole
+  // output image (destBytes); dest may be the input itself when
+  // WholeImageInPlace(). 0, the message code, or kPostFailed. This form
+  // goes through ProcessImage and a copy; a processor that can write the
+  // image where it belongs does so instead.
+  virtual int ProcessImageInto(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine,
+                               uint8_t* dest, uint64_t destBytes) {
+    std::vector<uint8_t> out;
+    const int code = ProcessImage(lines, count, bytesPerLine, &out);
+    if (code != 0) return code;
+    if (out.size() != destBytes) return kPostFailed;
+    std::memcpy(dest, out.data(), out.size());
+    return 0;
   }
   virtual void Release() = 0;
 };

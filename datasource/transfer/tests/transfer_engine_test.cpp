@@ -780,6 +780,32 @@ Bytes ResampleWhole(const Bytes& image, uint32_t inW, uint32_t inH, uint32_t out
   return out;
 }
 
+// The scanned pattern of a width x lines image asked at 100 dpi, processed
+// at once as a whole image. De-screening scans it at 300 dpi (the first row
+// of the built-in table: smoothing radius 8, sharpening 100 %, radius 10,
+// clipping 10) and reduces by 3; the unsharp mask works at the image's own
+// size with the settings' defaults (radius 8, strength 200 %, clipping 3).
+Bytes ProcessedAtOnce(uint32_t width, uint32_t lines, int bpp, bool descreen) {
+  if (!descreen) {
+    FilterParams unsharp;
+    unsharp.strength = 200;
+    unsharp.radius = 8;
+    unsharp.clipping = 3;
+    return FilterWhole(ScannedPattern(width, lines, bpp), width, lines, bpp, unsharp,
+                       FilterMode::UnsharpMask);
+  }
+  const uint32_t inW = 3 * width, inH = 3 * lines;
+  FilterParams smooth;
+  smooth.radius = 8;
+  FilterParams sharpen;
+  sharpen.strength = 100;
+  sharpen.radius = 10;
+  sharpen.clipping = 10;
+  Bytes b = FilterWhole(ScannedPattern(inW, inH, bpp), inW, inH, bpp, smooth, FilterMode::Smoothing);
+  b = FilterWhole(b, inW, inH, bpp, sharpen, FilterMode::UnsharpMask);
+  return ResampleWhole(b, inW, inH, width, lines, bpp);
+}
+
 std::vector<Bytes> RowsOf(const Bytes& image, uint32_t rowBytes) {
   std::vector<Bytes> rows;
   for (size_t at = 0; at + rowBytes <= image.size(); at += rowBytes)
@@ -841,24 +867,7 @@ TEST(PostProcessedTransfers, EveryMechanismDeliversTheWholeImageProcessedAtOnce)
   for (const PostCase& k : kPostCases) {
     SCOPED_TRACE(k.name);
     const uint32_t inW = k.descreen ? 3 * kW : kW, inH = k.descreen ? 3 * kH : kH;
-    Bytes want = ScannedPattern(inW, inH, k.bpp);
-    if (k.descreen) {
-      FilterParams smooth;
-      smooth.radius = 8;
-      FilterParams sharpen;
-      sharpen.strength = 100;
-      sharpen.radius = 10;
-      sharpen.clipping = 10;
-      want = FilterWhole(want, inW, inH, k.bpp, smooth, FilterMode::Smoothing);
-      want = FilterWhole(want, inW, inH, k.bpp, sharpen, FilterMode::UnsharpMask);
-      want = ResampleWhole(want, inW, inH, kW, kH, k.bpp);
-    } else {
-      FilterParams unsharp;
-      unsharp.strength = 200;
-      unsharp.radius = 8;
-      unsharp.clipping = 3;
-      want = FilterWhole(want, kW, kH, k.bpp, unsharp, FilterMode::UnsharpMask);
-    }
+    const Bytes want = ProcessedAtOnce(kW, kH, k.bpp, k.descreen);
     const uint32_t stride = Stride(kW, k.bpp);
     const std::vector<Bytes> wantRows = RowsOf(want, stride);
     ASSERT_EQ(wantRows.size(), kH);
@@ -915,6 +924,52 @@ TEST(PostProcessedTransfers, EveryMechanismDeliversTheWholeImageProcessedAtOnce)
     EXPECT_EQ(bmp.height, static_cast<int32_t>(kH));
     for (uint32_t y = 0; y < kH; ++y) EXPECT_EQ(bmp.rowsTopDown[y], native[y]) << y;
 
+    EXPECT_TRUE(rig.host.messages.empty());
+    EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
+  }
+}
+
+// The native DIB of a de-screened image is made band by band: the device
+// is asked for a band of scanned rows at a time (never the whole scan,
+// which is larger than the DIB), and the bands' output, each filtered
+// top-down, lands bottom-up in the DIB. 1000 pixels wide, the image takes
+// several of the post-processing's bands of 64 KiB output and many device
+// calls, and still equals the whole scan processed at once. The unsharp
+// mask alone keeps the geometry: the device scans the whole image into the
+// DIB in one call and the filter works there in place.
+TEST(PostProcessedTransfers, NativeDibsEqualTheWholeImageProcessedAtOnce) {
+  const struct {
+    const char* name;
+    TW_UINT16 pixelType;
+    int bpp;
+    uint32_t lines;
+    bool descreen;
+  } cases[] = {
+      {"rgb descreened, 3 bands", TWPT_RGB, 24, 70, true},
+      {"grey descreened, 3 bands", TWPT_GRAY, 8, 150, true},
+      {"rgb unsharp", TWPT_RGB, 24, 70, false},
+  };
+  constexpr uint32_t kW = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t stride = Stride(kW, c.bpp);
+    const std::vector<Bytes> wantRows = RowsOf(ProcessedAtOnce(kW, c.lines, c.bpp, c.descreen), stride);
+    ASSERT_EQ(wantRows.size(), c.lines);
+    PostRig rig(c.pixelType, kW, c.lines, c.bpp, 100);
+    if (c.descreen) rig.record.descreening = 1; else rig.record.unsharpMask = 1;
+    TW_HANDLE h = nullptr;
+    ASSERT_EQ(rig.Native(&h), TWRC_XFERDONE);
+    const std::vector<Bytes> native = DibRowsTopDown(rig.memory, ToMemHandle(h));
+    ASSERT_EQ(native.size(), c.lines);
+    for (uint32_t y = 0; y < c.lines; ++y) EXPECT_EQ(native[y], Swapped(wantRows[y], c.bpp)) << y;
+    rig.memory.Free(ToMemHandle(h));
+    if (c.descreen) {
+      const uint32_t scanRow = Stride(3 * kW, c.bpp);
+      EXPECT_GT(rig.device.sizes.size(), 10u);
+      for (uint32_t size : rig.device.sizes) EXPECT_EQ(size, kFileBandBytes / scanRow * scanRow);
+    } else {
+      EXPECT_EQ(rig.device.sizes, std::vector<uint32_t>{stride * c.lines});
+    }
     EXPECT_TRUE(rig.host.messages.empty());
     EXPECT_EQ(rig.memory.LiveBlocks(), 0u);
   }
