@@ -57,9 +57,6 @@ PostGeometry TransferPostProcessor::Geometry() const {
 }
 
 int TransferPostProcessor::RunBand(std::vector<uint8_t>* out) {
-  const size_t inBytes = static_cast<size_t>(post_.BandInputLines()) * post_.InputLineBytes();
-  std::memcpy(post_.AcquisitionBuffer(), pending_.data(), inBytes);
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(inBytes));
   planned_ = false;
   const size_t outBytes = static_cast<size_t>(post_.BandOutputLines()) * post_.OutputLineBytes();
   const size_t at = out->size();
@@ -78,7 +75,10 @@ int TransferPostProcessor::RunBand(std::vector<uint8_t>* out) {
 int TransferPostProcessor::Process(const uint8_t* lines, uint32_t count, uint32_t bytesPerLine,
                                    bool last, std::vector<uint8_t>* out) {
   if (bytesPerLine != post_.InputLineBytes() || bandLines_ < 1) return kPostFailed;
-  pending_.insert(pending_.end(), lines, lines + static_cast<size_t>(count) * bytesPerLine);
+  // The lines go straight into the band's acquisition buffer; only a band's
+  // beginning that waits for lines of a later call is kept in pending_.
+  const uint8_t* from = lines;
+  size_t left = static_cast<size_t>(count) * bytesPerLine;
   while (!post_.ImageComplete()) {
     if (!planned_) {
       if (!post_.PrepareBand(bandLines_, first_))
@@ -87,9 +87,17 @@ int TransferPostProcessor::Process(const uint8_t* lines, uint32_t count, uint32_
       planned_ = true;
     }
     const size_t need = static_cast<size_t>(post_.BandInputLines()) * post_.InputLineBytes();
-    if (pending_.size() < need) break;
+    if (pending_.size() + left < need) break;
+    uint8_t* band = post_.AcquisitionBuffer();
+    const size_t held = pending_.size();
+    if (held != 0) std::memcpy(band, pending_.data(), held);
+    std::memcpy(band + held, from, need - held);
+    from += need - held;
+    left -= need - held;
+    pending_.clear();
     if (const int code = RunBand(out)) return code;
   }
+  pending_.insert(pending_.end(), from, from + left);
   // Lines beyond the image, or the image ended with lines missing.
   if (post_.ImageComplete() ? !pending_.empty() : last) return kPostFailed;
   return 0;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
 #include "filter_memory.h"
+#include "resample_kernel.h"
+#include "resample_weights.h"
 
 namespace {
 
@@ -245,6 +249,56 @@ TEST(BandResampler, BandsGiveTheWholeImageOutput) {
                      << bits << " bits " << q.inW << "x" << q.inH << " -> " << q.outW << "x"
                      << q.outH << " first band " << bands[0] << " of " << bands.size());
         ASSERT_EQ(ResampleInBands(in, q.outW, q.outH, bands).Pixels(), whole);
+      }
+    }
+  }
+}
+
+// Every output sample worked out directly: the sum over its four-by-four
+// source neighbourhood (the image's edge rows and columns repeated) of the
+// vertical weight times the horizontal weight times the sample, rounded once
+// at the end. The kernel's two passes and the taps it leaves out must give
+// exactly this, at every ratio and on random samples.
+std::vector<uint8_t> DirectResample(const Image& in, int outW, int outH) {
+  const qv::ResampleWeights* table = qv::ResampleWeightTable();
+  const int c = in.bits / 8;
+  std::vector<uint8_t> out;
+  for (int y = 0; y < outH; ++y) {
+    const qv::ResamplePlanStep v = qv::VerticalPlan(y, in.height, outH);
+    for (int x = 0; x < outW; ++x) {
+      const qv::ResamplePlanStep h = qv::HorizontalPlan(x, in.width, outW);
+      for (int s = 0; s < c; ++s) {
+        int64_t sum = 0;
+        for (int a = 0; a < 4; ++a) {
+          const int row = std::clamp(v.position - 1 + a, 0, in.height - 1);
+          for (int b = 0; b < 4; ++b) {
+            const int col = std::clamp(h.position - 1 + b, 0, in.width - 1);
+            sum += int64_t{table[v.entry].w[a]} * table[h.entry].w[b] *
+                   in.bytes[static_cast<size_t>(row) * in.bytesPerLine + col * c + s];
+          }
+        }
+        out.push_back(static_cast<uint8_t>(std::clamp<int64_t>((sum + 0x80000) >> 20, 0, 255)));
+      }
+    }
+  }
+  return out;
+}
+
+TEST(BandResampler, EverySampleIsTheDirectFourByFourSum) {
+  const Ratio more[] = {
+      {3060, 40, 2550, 33},  // a Letter line, 360 to 300 dpi
+      {1650, 30, 1500, 27},  // 660 to 600 dpi
+      {250, 50, 125, 25},    // by 2 exactly
+  };
+  for (int bits : {8, 24}) {
+    for (const Ratio* list : {&kRatios[0], &more[0]}) {
+      const size_t count = list == kRatios ? std::size(kRatios) : std::size(more);
+      for (size_t i = 0; i < count; ++i) {
+        const Ratio& q = list[i];
+        SCOPED_TRACE(testing::Message() << bits << " bits " << q.inW << "x" << q.inH << " -> "
+                                        << q.outW << "x" << q.outH);
+        Image in = RandomImage(q.inW, q.inH, bits, 23 + q.inW);
+        ASSERT_EQ(ResampleWhole(in, q.outW, q.outH).Pixels(), DirectResample(in, q.outW, q.outH));
       }
     }
   }
