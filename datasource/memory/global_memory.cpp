@@ -5,9 +5,14 @@ namespace qv {
 MemHandle FakeGlobalMemory::Alloc(size_t bytes) {
   if (failAfter_ == 0) return 0;
   if (failAfter_ > 0) --failAfter_;
+  const size_t size = bytes ? bytes : 1;
+  uint8_t* p = static_cast<uint8_t*>(std::calloc(size, 1));
+  if (!p) return 0;
   MemHandle h = next_;
   next_ += 0x10;
-  blocks_[h].bytes.assign(bytes ? bytes : 1, 0);
+  Block& b = blocks_[h];
+  b.bytes.reset(p);
+  b.size = size;
   return h;
 }
 
@@ -15,7 +20,7 @@ void* FakeGlobalMemory::Lock(MemHandle h) {
   auto it = blocks_.find(h);
   if (it == blocks_.end()) return nullptr;
   ++it->second.locks;
-  return it->second.bytes.data();
+  return it->second.bytes.get();
 }
 
 void FakeGlobalMemory::Unlock(MemHandle h) {
@@ -27,7 +32,7 @@ void FakeGlobalMemory::Free(MemHandle h) { blocks_.erase(h); }
 
 size_t FakeGlobalMemory::Size(MemHandle h) {
   auto it = blocks_.find(h);
-  return it == blocks_.end() ? 0 : it->second.bytes.size();
+  return it == blocks_.end() ? 0 : it->second.size;
 }
 
 int FakeGlobalMemory::LockCount(MemHandle h) const {

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
-#include <vector>
+#include <memory>
 
 namespace qv {
 
@@ -38,8 +39,14 @@ class FakeGlobalMemory : public GlobalMemory {
   int LockCount(MemHandle h) const;
 
  private:
+  // Zero-filled as the system gives fresh memory: by the C library's
+  // calloc, whose large blocks come as zero pages, not by a fill.
   struct Block {
-    std::vector<uint8_t> bytes;
+    struct Release {
+      void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Release> bytes;
+    size_t size = 0;
     int locks = 0;
   };
   std::map<MemHandle, Block> blocks_;

@@ -8,6 +8,9 @@
 // the time memcpy takes to copy the same number of bytes, measured in the
 // same run; x_memcpy_stack, the same without the time spent inside the
 // emulated scanner (which makes every pixel of the test pattern);
+// x_fresh_copy_stack (native transfers), that share over a copy of the same
+// bytes into a block newly allocated for it, which every DIB is (the
+// system's page faults on fresh memory are then in both);
 // peak_heap, the most heap the process held at once during one transfer
 // above what it held before (every block of the C library's allocator
 // counted), for memory strips and for the native DIB; x_image, that peak
@@ -160,6 +163,25 @@ uint64_t TransferPage(NativeStack& s, Kind kind, int dpi, Post post, uint64_t* d
   return bytes;
 }
 
+// The best of a few copies of that many bytes into a block allocated for
+// each (fresh pages from the system, as every native transfer's DIB is),
+// allocation and release included, in seconds.
+double FreshCopySeconds(size_t bytes) {
+  std::vector<uint8_t> from(bytes, 0x5A);
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    void* to = std::calloc(bytes, 1);
+    if (!to) return 0;
+    std::memcpy(to, from.data(), bytes);
+    benchmark::DoNotOptimize(to);
+    benchmark::ClobberMemory();
+    std::free(to);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
 // The best of a few copies of that many bytes, in seconds.
 double MemcpySeconds(size_t bytes) {
   std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
@@ -205,6 +227,11 @@ void Transfer(benchmark::State& state, Kind kind) {
     const double scanner = stack.ScannerSeconds() - scannerBefore;
     state.counters["x_memcpy"] = seconds / state.iterations() / copy;
     state.counters["x_memcpy_stack"] = (seconds - scanner) / state.iterations() / copy;
+    if (kind == Kind::kNative) {
+      const double fresh = FreshCopySeconds(bytes);
+      if (fresh > 0)
+        state.counters["x_fresh_copy_stack"] = (seconds - scanner) / state.iterations() / fresh;
+    }
   }
   state.counters["peak_heap"] = static_cast<double>(peak);
   state.counters["image_bytes"] = static_cast<double>(bytes);
