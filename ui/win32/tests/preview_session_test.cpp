@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "color_stack_support.h"
 #include "driver_folder.h"
 #include "emulator.h"
 #include "message_box_hook.h"
@@ -182,7 +183,7 @@ class PreviewSession : public ScanFixture {
     UpdateWindow(preview_);
     return WindowPixels(preview_);
   }
-  Image WindowPixels(HWND window) {
+  static Image WindowPixels(HWND window) {
     RECT r;
     GetClientRect(window, &r);
     Image img;
@@ -1008,6 +1009,277 @@ TEST_F(PreviewSession, ToneDialogSavesAndSelectsANewCurve) {
   EXPECT_STREQ(after, value);
   SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   EXPECT_FALSE(IsWindow(tone));
+}
+
+
+// The natural cubic spline through (x[i], y[i]), its end cubics extended
+// beyond the end points, sampled at 0..255, limited to 0..255 and rounded:
+// a tone curve as the tone dialog fits it.
+std::vector<int> NaturalSplineCurve(const std::vector<double>& x, const std::vector<double>& y) {
+  const size_t n = x.size();
+  std::vector<double> h(n - 1), second(n, 0.0), diag(n, 0.0), rhs(n, 0.0);
+  for (size_t i = 0; i + 1 < n; ++i) h[i] = x[i + 1] - x[i];
+  // Thomas algorithm on the second derivatives, zero at both ends.
+  for (size_t i = 1; i + 1 < n; ++i) {
+    diag[i] = 2 * (h[i - 1] + h[i]);
+    rhs[i] = 6 * ((y[i + 1] - y[i]) / h[i] - (y[i] - y[i - 1]) / h[i - 1]);
+    if (i > 1) {
+      const double k = h[i - 1] / diag[i - 1];
+      diag[i] -= k * h[i - 1];
+      rhs[i] -= k * rhs[i - 1];
+    }
+  }
+  for (size_t i = n - 2; i >= 1; --i) second[i] = (rhs[i] - h[i] * second[i + 1]) / diag[i];
+  std::vector<int> curve(256);
+  for (int t = 0; t < 256; ++t) {
+    size_t k = 0;
+    while (k + 2 < n && t > x[k + 1]) ++k;
+    const double a = x[k + 1] - t, b = t - x[k], hk = h[k];
+    double v = second[k] * a * a * a / (6 * hk) + second[k + 1] * b * b * b / (6 * hk) +
+               (y[k] / hk - second[k] * hk / 6) * a + (y[k + 1] / hk - second[k + 1] * hk / 6) * b;
+    v = v < 0 ? 0 : v > 255 ? 255 : v;
+    curve[t] = static_cast<int>(v + 0.5);
+  }
+  return curve;
+}
+
+// The tables and the colour coefficients the scanner receives.
+class WireSession : public PreviewSession {
+ protected:
+  struct Sent {
+    std::vector<uint8_t> tables[3];  // red, green, blue
+    std::vector<uint8_t> coefficients;
+  };
+  // Scan in the dialog with the emulator's exchanges recorded; what the
+  // scanner was sent for that scan.
+  bool ScanAndRecord(Sent* sent) {
+    const std::string log = TempFile("qv_session_exchanges.bin");
+    DeleteFileA(log.c_str());
+    SetEnvironmentVariableA("QV_EMULATOR_BYTES", log.c_str());
+    Image img;
+    const bool scanned = ScanImage(&img);
+    SetEnvironmentVariableA("QV_EMULATOR_BYTES", nullptr);
+    const std::vector<LoggedExchange> exchanges = ReadExchangeLog(log);
+    DeleteFileA(log.c_str());
+    if (!scanned) return false;
+    const char letters[3] = {'R', 'G', 'B'};
+    for (const std::vector<uint8_t>& t : ParametersOf(exchanges, "ESC z", 257))
+      for (int c = 0; c < 3; ++c)
+        if (t[0] == letters[c]) sent->tables[c].assign(t.begin() + 1, t.end());
+    const auto m = ParametersOf(exchanges, "ESC m", 9);
+    if (!m.empty()) sent->coefficients = m.back();
+    for (int c = 0; c < 3; ++c)
+      if (sent->tables[c].size() != 256) ADD_FAILURE() << "no table " << letters[c] << " sent";
+    return !sent->coefficients.empty();
+  }
+};
+
+// The tone dialog's midpoint dragged with the mouse and OK: the scanner's
+// three tables become the default table through the new master curve. The
+// "Linear" curve fits through its end points and its midtone (the 1/4 and
+// 3/4 points follow), then the five points make the curve.
+TEST_F(WireSession, ToneHandleDraggedChangesTheTablesSent) {
+  if (skipped_) return;
+  HWND tone = PreviewAndOpenTone();
+  ASSERT_NE(tone, nullptr);
+  const uint8_t* t = DefaultToneTable();
+  Sent before;
+  // The dialog is modeless: a scan while it is open takes the curve as it
+  // is, unchanged yet.
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(ScanAndRecord(&before));
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(std::vector<uint8_t>(t, t + 256), before.tables[c]) << "default table " << c;
+
+  Command(944);
+  tone = GetActiveWindow();
+  ASSERT_NE(tone, dlg_);
+  RECT g;
+  GetWindowRect(GetDlgItem(tone, 414), &g);
+  MapWindowPoints(nullptr, tone, reinterpret_cast<POINT*>(&g), 2);
+  const int w = g.right - g.left, h = g.bottom - g.top;
+  ASSERT_GT(h, 50);
+  const int x = g.left + w * 128 / 255;
+  const int from = g.top + (255 - 128) * h / 255, to = g.top + h / 4;
+  SendMessageA(tone, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, from));
+  SendMessageA(tone, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, (from + to) / 2));
+  SendMessageA(tone, WM_LBUTTONUP, 0, MAKELPARAM(x, to));
+  const int v = 255 - (to - g.top) * 255 / h;  // the output the pointer's height gives
+  ASSERT_GT(v, 180);
+  EXPECT_EQ(GetDlgItemInt(tone, 446, nullptr, TRUE), static_cast<UINT>(v));
+  SendMessageA(tone, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(tone));
+
+  const std::vector<int> three = NaturalSplineCurve({8, 128, 245}, {8, double(v), 245});
+  const std::vector<int> master = NaturalSplineCurve(
+      {8, 64, 128, 192, 245}, {8, double(three[64]), double(v), double(three[192]), 245});
+  Sent after;
+  ASSERT_TRUE(ScanAndRecord(&after));
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(after.tables[c].size(), 256u);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(+after.tables[c][i], master[t[i]]) << "entry " << i;
+  }
+  EXPECT_NE(before.tables[1], after.tables[1]);
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
+// The saturation slider of the Color dialog: the coefficients sent are the
+// identity matrix of the profile turned by the saturation a: diagonal
+// (300 + 2a) / 3, elsewhere -a / 3, as 1/32 with 0.5 added away from zero
+// and truncated, negatives as 128 + magnitude. The tables stay as they were.
+TEST_F(WireSession, SaturationSliderChangesTheCoefficientsSent) {
+  if (skipped_) return;
+  Command(184);
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached)) << Boxes();
+  Sent before;
+  ASSERT_TRUE(ScanAndRecord(&before));
+  EXPECT_EQ(std::vector<uint8_t>({32, 0, 0, 0, 32, 0, 0, 0, 32}), before.coefficients);
+
+  Command(947);
+  HWND color = GetActiveWindow();
+  ASSERT_NE(color, dlg_);
+  HWND bar = GetDlgItem(color, 270);
+  ASSERT_TRUE(IsWindowEnabled(bar));
+  SendMessageA(color, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 50), reinterpret_cast<LPARAM>(bar));
+  SendMessageA(color, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(GetDlgItemInt(color, 271, nullptr, TRUE), 50u);
+  SendMessageA(color, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(color));
+  // 400 / 3 = 133.3 gives 43 (32 x 133.3 + 50 = 4316.7, / 100); -50 / 3
+  // gives -5 (-583.3 / 100), sent as 133.
+  Sent after;
+  ASSERT_TRUE(ScanAndRecord(&after));
+  EXPECT_EQ(std::vector<uint8_t>({43, 133, 133, 133, 43, 133, 133, 133, 43}), after.coefficients);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(before.tables[c], after.tables[c]) << c;
+
+  // Cancel puts the saturation back: the identity is sent again.
+  Command(947);
+  color = GetActiveWindow();
+  bar = GetDlgItem(color, 270);
+  SendMessageA(color, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, -100), reinterpret_cast<LPARAM>(bar));
+  SendMessageA(color, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(bar));
+  SendMessageA(color, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  Sent cancelled;
+  ASSERT_TRUE(ScanAndRecord(&cancelled));
+  EXPECT_EQ(after.coefficients, cancelled.coefficients);
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
+// The splash screen and the About box, as the screen shows them: the
+// picture of the library's bitmap resource from the window's corner, with
+// the version written over it on the right.
+Image* g_shot = nullptr;
+bool g_endAbout = false;
+LRESULT CALLBACK ShootSplash(int code, WPARAM wParam, LPARAM lParam);
+
+// The splash of the session's first dialog is shot as it is drawn.
+class SplashShots : public PreviewSession {
+ public:
+  static Image Shoot(HWND window) { return WindowPixels(window); }
+
+ protected:
+  void SetUp() override {
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, ShootSplash, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook_, nullptr);
+    g_endAbout = false;
+    g_shot = &splash_;
+    PreviewSession::SetUp();
+    g_shot = nullptr;
+  }
+  void TearDown() override {
+    PreviewSession::TearDown();
+    UnhookWindowsHookEx(hook_);
+  }
+  HHOOK hook_ = nullptr;
+  Image splash_;
+};
+
+LRESULT CALLBACK ShootSplash(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == WM_DRAWITEM && g_shot != nullptr) {
+    const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(call->lParam);
+    if (item->CtlID == 449) {
+      *g_shot = SplashShots::Shoot(item->hwndItem);
+      g_shot = nullptr;
+      // A click ends the splash at once; the About box ends with OK.
+      if (g_endAbout) PostMessageA(call->hwnd, WM_COMMAND, IDOK, 0);
+      else PostMessageA(call->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A bitmap resource of the library decoded by hand (4, 8 or 24 bits).
+Image BitmapResource(const char* name) {
+  Image img;
+  HMODULE ui = GetModuleHandleA("QVUIDL.DLL");
+  HRSRC res = ui ? FindResourceA(ui, name, reinterpret_cast<LPCSTR>(RT_BITMAP)) : nullptr;
+  HGLOBAL data = res ? LoadResource(ui, res) : nullptr;
+  const uint8_t* p = data ? static_cast<const uint8_t*>(LockResource(data)) : nullptr;
+  if (p == nullptr) return img;
+  auto u32 = [&](int at) { return uint32_t(p[at] | p[at + 1] << 8 | p[at + 2] << 16 | p[at + 3] << 24); };
+  const uint32_t header = u32(0);
+  const int w = static_cast<int>(u32(4)), h = static_cast<int>(u32(8)), bits = p[14];
+  uint32_t colours = u32(32);
+  if (colours == 0 && bits <= 8) colours = 1u << bits;
+  const uint8_t* palette = p + header;
+  const uint8_t* pixels = palette + 4 * colours;
+  const int stride = (w * bits + 31) / 32 * 4;
+  img.width = w;
+  img.height = h;
+  img.channels = 3;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = pixels + size_t(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* bgr;
+      if (bits == 24) {
+        bgr = row + 3 * x;
+      } else {
+        const int per = 8 / bits, shift = 8 - bits * (x % per + 1);
+        bgr = palette + 4 * ((row[x / per] >> shift) & ((1 << bits) - 1));
+      }
+      img.samples.insert(img.samples.end(), {bgr[2], bgr[1], bgr[0]});
+    }
+  }
+  return img;
+}
+
+TEST_F(SplashShots, SplashAndAboutShowTheirBitmap) {
+  if (skipped_) return;
+  const Image want = BitmapResource("FINALWIN");
+  ASSERT_EQ(want.width, 480);
+  ASSERT_EQ(want.height, 200);
+  // The About item of the system menu.
+  Image about;
+  g_endAbout = true;
+  g_shot = &about;
+  SendMessageA(dlg_, WM_SYSCOMMAND, 10, 0);
+  g_shot = nullptr;
+  struct Shot {
+    const char* name;
+    const Image* img;
+  };
+  for (const Shot& s : {Shot{"splash", &splash_}, Shot{"About", &about}}) {
+    SCOPED_TRACE(s.name);
+    ASSERT_GE(s.img->width, want.width);
+    ASSERT_GE(s.img->height, want.height);
+    // Outside the band of the version text every pixel is the bitmap's;
+    // inside it the text covers some of them.
+    int wrong = 0, covered = 0;
+    for (int y = 0; y < want.height; ++y)
+      for (int x = 0; x < want.width; ++x) {
+        const uint8_t* a = &want.samples[(size_t(y) * want.width + x) * 3];
+        const uint8_t* b = &s.img->samples[(size_t(y) * s.img->width + x) * 3];
+        const bool same = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+        const bool inText = x >= 340 && y >= 80 && y < 120;
+        if (inText) covered += !same;
+        else wrong += !same;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(covered, 20) << "the version is written on the picture";
+  }
 }
 
 }  // namespace
