@@ -82,7 +82,7 @@ int32_t LimitToneOutput(int32_t v) { return Clamp255(v); }
 void BeginToneEditor(ToneCurveEditor* ed, const std::vector<ToneCurveRecord>& list,
                      int32_t index) {
   ed->entries = list;
-  ed->capacity = list.size() + kToneEditorRoom;
+  ed->capacity = NamedListEditRoom(list.size(), kToneEditorRoom);
   const int32_t n = static_cast<int32_t>(list.size());
   ed->selected = (index < 0 || index > n) ? n : index;
 }

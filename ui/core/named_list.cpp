@@ -182,7 +182,12 @@ std::vector<NamedListRecord> LoadNamedList(ProfileStore* ini, NamedListKind kind
                                            int32_t* destinationIndex) {
   const NamedListLayout& layout = LayoutOf(kind);
   const int count = ini->GetInt(layout.section, layout.countKey, 0);
-  if (count > 0) return ReadNamedList(ini, kind, count);
+  if (count > 0) {
+    // A count with none of its entries behind it leaves no list to choose
+    // from: the file holds no usable list, as without a count.
+    std::vector<NamedListRecord> list = ReadNamedList(ini, kind, count);
+    if (!list.empty()) return list;
+  }
   switch (kind) {
     case NamedListKind::kImageTypes: return BuiltInImageTypes();
     case NamedListKind::kDestinations:
@@ -209,6 +214,12 @@ bool SaveNamedList(ProfileStore* ini, NamedListKind kind, std::vector<NamedListR
   bool ok = ini->WriteInt(layout.section, layout.countKey, static_cast<int>(list.size()));
   ok &= WriteNamedList(ini, kind, list);
   return ok;
+}
+
+size_t NamedListEditRoom(size_t live, size_t spare) {
+  const size_t most = static_cast<size_t>(kMaxNamedListEntries);
+  const size_t room = live + spare;
+  return room <= most ? room : live > most ? live : most;
 }
 
 int32_t ToneCurveIndexFrom(int32_t stored, int32_t count) {

@@ -50,13 +50,19 @@ std::vector<NamedListRecord> BuiltInToneCurves();
 // count sizes the list's memory.
 constexpr int kMaxNamedListEntries = 256;
 
+// The entries an edit of a list of `live` entries may hold: thirty more, but
+// not more than the next reading of the file takes back (so that nothing
+// saved is lost), and never fewer than the list has.
+size_t NamedListEditRoom(size_t live, size_t spare);
+
 // Reads count entries; missing or empty ones are dropped.
 std::vector<NamedListRecord> ReadNamedList(ProfileStore* ini, NamedListKind kind, int count);
 bool WriteNamedList(ProfileStore* ini, NamedListKind kind,
                     const std::vector<NamedListRecord>& list);
 
 // The list as loaded at dialog creation: from the INI file when its count key
-// is positive, else the built-ins (destinationIndex then becomes 4).
+// is positive and at least one of its entries can be read, else the
+// built-ins (destinationIndex then becomes 4).
 std::vector<NamedListRecord> LoadNamedList(ProfileStore* ini, NamedListKind kind, char region,
                                            int32_t* destinationIndex);
 

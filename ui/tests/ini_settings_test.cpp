@@ -101,6 +101,56 @@ TEST(NamedList, CountsFromTheFileAreBounded) {
   EXPECT_EQ(LoadNamedList(&ini, NamedListKind::kImageTypes, 'A', nullptr).size(), 6u);
 }
 
+// The count keys of both lists as a damaged file may hold them, with the
+// entries that are really there: the list is what can be read, at most the
+// reader's limit, and the built-ins when nothing can be.
+TEST(NamedList, CountsAgainstTheEntriesPresent) {
+  struct Case {
+    const char* count;
+    int present;      // entries 0 .. present - 1 written
+    size_t expected;  // 0: the built-ins
+  } cases[] = {
+      {"-4", 2, 0},       {"0", 2, 0},          {"abc", 2, 0},   {"", 2, 0},
+      {"5", 0, 0},        // a count with nothing behind it
+      {"5", 2, 2},        // past the entries present
+      {"2000000000", 3, 3},
+      {"-2147483648", 3, 0},
+      {"3x", 5, 3},       // the number the profile reading takes
+      {"300", 300, static_cast<size_t>(kMaxNamedListEntries)},  // an oversized list
+  };
+  for (NamedListKind kind : {NamedListKind::kImageTypes, NamedListKind::kDestinations}) {
+    const bool types = kind == NamedListKind::kImageTypes;
+    const char* section = types ? "IMAGE TYPES" : "DESTINATION";
+    const size_t builtIns = types ? BuiltInImageTypes().size() : BuiltInDestinations('A').size();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(section) + " count [" + c.count + "] with " +
+                   std::to_string(c.present));
+      FakeProfileStore ini;
+      ini.WriteString(section, types ? "NUMBER OF SCAN MODES" : "NUMBER OF TARGET MODES", c.count);
+      for (int i = 0; i < c.present; ++i) {
+        const std::string key = (types ? "SCAN MODE" : "TARGET MODE") + std::to_string(i);
+        const std::string name = "Entry " + std::to_string(i);
+        ini.WriteString(section, key.c_str(),
+                        (name + (types ? ",0,0,0,0,2,1" : ",2,150,300,Screen")).c_str());
+      }
+      int32_t destination = -1;
+      const std::vector<NamedListRecord> l = LoadNamedList(&ini, kind, 'A', &destination);
+      if (c.expected == 0) {
+        ASSERT_EQ(l.size(), builtIns);
+        EXPECT_STRNE(l[0].name, "Entry 0");
+        if (!types) {
+          EXPECT_EQ(destination, 4);
+        }
+      } else {
+        ASSERT_EQ(l.size(), c.expected);
+        EXPECT_STREQ(l[0].name, "Entry 0");
+        EXPECT_STREQ(l.back().name, ("Entry " + std::to_string(c.expected - 1)).c_str());
+        EXPECT_EQ(destination, -1) << "the file's own list keeps the stored index";
+      }
+    }
+  }
+}
+
 TEST(NamedList, ApplicationDefinedIsNotWritten) {
   struct Case { int32_t dropAt, current, expected; } cases[] = {
       {2, 2, 1},  // it was current: the previous entry becomes current

@@ -175,7 +175,7 @@ void BwOptionChanged(int32_t item, ImageTypeView* v) {
 
 void ListEdit::Begin(const std::vector<NamedListRecord>& live, int32_t currentIndex) {
   entries_ = live;
-  capacity_ = live.size() + kSpareEntries;
+  capacity_ = NamedListEditRoom(live.size(), kSpareEntries);
   current_ = 0;
   SetCurrent(currentIndex);
 }

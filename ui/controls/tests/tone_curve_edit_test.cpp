@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace qv {
@@ -104,6 +105,22 @@ TEST(ToneEditor, SavePlans) {
   }
   EXPECT_EQ(FindTonePrefix(ed, "mi"), 6);
   EXPECT_EQ(FindTonePrefix(ed, "zz"), -1);
+}
+
+// Near the reader's limit the editor saves no new curve that the next
+// session would drop; replacing still works.
+TEST(ToneEditor, RoomStopsAtWhatTheFileGivesBack) {
+  ToneCurveEditor ed;
+  std::vector<ToneCurveRecord> full(kMaxNamedListEntries - 1, Linear(21));
+  for (size_t i = 0; i < full.size(); ++i) std::snprintf(full[i].name, sizeof full[i].name, "C%zu", i);
+  BeginToneEditor(&ed, full, 0);
+  const ToneCurveRecord w = Linear(14);
+  EXPECT_EQ(PlanToneSave(ed, "New one").action, ToneSaveAction::kAppend);
+  ASSERT_TRUE(StoreToneEntry(&ed, static_cast<int>(ed.entries.size()), "New one", w));
+  EXPECT_EQ(PlanToneSave(ed, "Another").action, ToneSaveAction::kFull);
+  EXPECT_FALSE(StoreToneEntry(&ed, kMaxNamedListEntries, "Another", w));
+  EXPECT_EQ(ed.entries.size(), static_cast<size_t>(kMaxNamedListEntries));
+  EXPECT_TRUE(StoreToneEntry(&ed, 7, "Y", w));
 }
 
 TEST(ToneEditor, StoreUpToTheRoomAndNoFurther) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace qv {
@@ -194,6 +195,24 @@ TEST(ListEdit, NamesFindAppendAndRemove) {
   // The working copy holds the three of the live list and thirty more.
   for (int i = 0; i < 31; ++i) EXPECT_GE(e.Append("x" + std::to_string(i)), 0) << i;
   EXPECT_EQ(e.Append("y"), -1);
+}
+
+// A list near the reader's limit: an edit adds no entry that the next
+// session would not read back.
+TEST(ListEdit, RoomStopsAtWhatTheFileGivesBack) {
+  struct Case { size_t live, room; } cases[] = {
+      {0, 30}, {200, 30}, {226, 30}, {240, 16}, {255, 1}, {256, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<NamedListRecord> live(c.live);
+    for (size_t i = 0; i < c.live; ++i) std::snprintf(live[i].name, sizeof live[i].name, "L%zu", i);
+    ListEdit e;
+    e.Begin(live, 0);
+    size_t added = 0;
+    while (e.Append("n" + std::to_string(added)) >= 0 && added < 100) ++added;
+    EXPECT_EQ(added, c.room) << c.live;
+    EXPECT_LE(e.entries().size(), static_cast<size_t>(kMaxNamedListEntries));
+  }
 }
 
 }  // namespace

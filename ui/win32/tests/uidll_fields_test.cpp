@@ -522,6 +522,120 @@ TEST_F(DialogSession, SizeLockKeepsTheAspect) {
   EXPECT_NEAR(std::atoi(Text(dlg, kScaleEdit).c_str()), 50, 1);
 }
 
+// Sizes typed that no scan can have: a text that is not a size, or a size
+// of 0, is refused (the field shows what it showed before); a source size
+// beyond the glass is limited to the glass; a target size beyond the largest
+// scale makes the largest scale. Every scan after them has the marquee's
+// size or less, never nothing.
+TEST_F(DialogSession, DamagedTypedSizesAreRefusedOrLimited) {
+  HWND dlg = ShowDialog();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_GT(PreviewAndMarquee(dlg, {10, 10}, {110, 60}), 0);
+  const int dpi = std::atoi(Text(dlg, kResolutionBox).c_str());
+  ASSERT_GT(dpi, 0);
+  enum Outcome { kRefused, kGlass, kLargestScale, kSmallestScale };
+  struct Case {
+    int field;
+    const char* text;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {kSourceWidth, "abc", kRefused},          {kSourceWidth, "-2.00", kRefused},
+      {kSourceWidth, "0", kRefused},            {kSourceWidth, "0.00", kRefused},
+      {kSourceWidth, "", kRefused},             {kTargetWidth, "1.5x", kRefused},
+      {kTargetHeight, "0,5", kRefused},         {kSourceHeight, "99999999999", kRefused},
+      {kTargetWidth, "0", kRefused},            {kTargetWidth, "650.00", kLargestScale},
+      {kSourceWidth, "99.00", kGlass},          {kSourceHeight, "400", kGlass},
+      {kScaleEdit, "abc", kRefused},            {kScaleEdit, "-5", kRefused},
+      {kScaleEdit, "0", kSmallestScale},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " into " + std::to_string(c.field));
+    const std::string before = Text(dlg, c.field);
+    const std::string scale = Text(dlg, kScaleEdit);
+    Type(dlg, c.field, c.text);
+    switch (c.outcome) {
+      case kRefused:
+        EXPECT_EQ(Text(dlg, c.field), before);
+        EXPECT_EQ(Text(dlg, kScaleEdit), scale);
+        break;
+      case kGlass:
+        // The selection stops at the glass's edge: the source fields at
+        // most the glass, 8.5 x 11.7 inches.
+        EXPECT_LE(Hundredths(Text(dlg, kSourceWidth)), kGlassWidth100) << Text(dlg, kSourceWidth);
+        EXPECT_LE(Hundredths(Text(dlg, kSourceHeight)), 1170) << Text(dlg, kSourceHeight);
+        EXPECT_GT(Hundredths(Text(dlg, kSourceWidth)), 0);
+        break;
+      case kLargestScale:
+        // The largest scale the label shows (200 x half the largest
+        // resolution / the resolution); the scan at it would not fit in
+        // memory, so the scale goes back to 100 before it.
+        EXPECT_EQ(Text(dlg, kScaleEdit), Text(dlg, 195));
+        EXPECT_GT(std::atoi(Text(dlg, kScaleEdit).c_str()), 100);
+        Type(dlg, kScaleEdit, "100");
+        ASSERT_EQ(Text(dlg, kScaleEdit), "100");
+        break;
+      case kSmallestScale:
+        EXPECT_EQ(Text(dlg, kScaleEdit), Text(dlg, 194));
+        break;
+    }
+    TW_IMAGEINFO info{};
+    Image image;
+    ASSERT_TRUE(ScanImage(dlg, &info, &image));
+    EXPECT_GT(image.width, 0);
+    EXPECT_GT(image.height, 0);
+    EXPECT_LE(image.width, kGlassWidth100 * dpi / 100 + 1);
+    EXPECT_LE(image.height, 1170 * dpi / 100 + 1);
+  }
+}
+
+// Lists of QVSRCE.INI whose counts are damaged: a count with no entry
+// behind it and a negative count give the built-in lists, a count past its
+// entries gives the entries there are; the scan has the chosen type and the
+// destination's resolution.
+TEST_F(DialogSession, DamagedListCountsGiveUsableLists) {
+  struct Case {
+    const char* typeCount;
+    std::vector<const char*> types;
+    const char* destCount;
+    std::vector<const char*> dests;
+    int typeItems, destItems;
+    const char* firstType;
+  } cases[] = {
+      {"5", {}, "-3", {}, 6, 6, "Color Photo"},
+      {"40000", {"Mine,1,0,0,0,2,1"}, "7", {"Mine,2,150,150,Screen"}, 1, 1, "Mine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typeCount) + " / " + c.destCount);
+    WritePrivateProfileStringA("IMAGE TYPES", nullptr, nullptr, ini_.c_str());
+    WritePrivateProfileStringA("DESTINATION", nullptr, nullptr, ini_.c_str());
+    WritePrivateProfileStringA("IMAGE TYPES", "NUMBER OF SCAN MODES", c.typeCount, ini_.c_str());
+    WritePrivateProfileStringA("DESTINATION", "NUMBER OF TARGET MODES", c.destCount, ini_.c_str());
+    for (size_t i = 0; i < c.types.size(); ++i)
+      WritePrivateProfileStringA("IMAGE TYPES", ("SCAN MODE" + std::to_string(i)).c_str(),
+                                 c.types[i], ini_.c_str());
+    for (size_t i = 0; i < c.dests.size(); ++i)
+      WritePrivateProfileStringA("DESTINATION", ("TARGET MODE" + std::to_string(i)).c_str(),
+                                 c.dests[i], ini_.c_str());
+    HWND dlg = NewSession();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(SendDlgItemMessageA(dlg, kImageTypeList, CB_GETCOUNT, 0, 0), c.typeItems);
+    EXPECT_EQ(SendDlgItemMessageA(dlg, kDestinationList, CB_GETCOUNT, 0, 0), c.destItems);
+    char first[64] = {};
+    SendDlgItemMessageA(dlg, kImageTypeList, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+    EXPECT_STREQ(first, c.firstType);
+    EXPECT_GE(SendDlgItemMessageA(dlg, kImageTypeList, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_GE(SendDlgItemMessageA(dlg, kDestinationList, CB_GETCURSEL, 0, 0), 0);
+    const int dpi = std::atoi(Text(dlg, kResolutionBox).c_str());
+    EXPECT_GT(dpi, 0);
+    TW_IMAGEINFO info{};
+    Image image;
+    ASSERT_TRUE(ScanImage(dlg, &info, &image));
+    EXPECT_EQ(info.XResolution.Whole, dpi);
+    EXPECT_GT(image.width, 0);
+  }
+}
+
 // Color Photo to Line Art: the next scan is black and white at the
 // destination's drawing resolution (720 dpi) and the box shows it.
 TEST_F(DialogSession, LineArtScansAtTheDrawingResolution) {
