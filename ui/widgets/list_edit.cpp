@@ -42,6 +42,13 @@ int32_t ResolutionIndex(const std::vector<uint32_t>& list, int32_t value) {
   return count;
 }
 
+uint32_t UsableDestinationResolution(int32_t value, const std::vector<uint32_t>& list) {
+  if (value <= 0) return 0;
+  const uint64_t top = list.empty() ? 0 : static_cast<uint64_t>(list.back()) * 2;
+  return top != 0 && static_cast<uint64_t>(value) > top ? static_cast<uint32_t>(top)
+                                                         : static_cast<uint32_t>(value);
+}
+
 ScaleRange ComputeScaleRange(int32_t resolution, int32_t minResolution, int32_t maxResolution) {
   ScaleRange s;
   s.resolution = std::max(resolution, minResolution);

@@ -24,6 +24,12 @@ void ResolutionLimits(const std::vector<uint32_t>& list, int32_t* minResolution,
 // the last resolution x 3 / 2.
 int32_t ResolutionIndex(const std::vector<uint32_t>& list, int32_t value);
 
+// A destination's resolution from the file as the main dialog uses it: at
+// most twice the last resolution, the largest its dialog can store (a
+// larger one would leave no scale at which the scanner can take it); 0 for
+// none or a negative one.
+uint32_t UsableDestinationResolution(int32_t value, const std::vector<uint32_t>& list);
+
 struct ScaleRange {
   int32_t resolution = 0;  // raised to minResolution
   int32_t minScale = 1, maxScale = 1;

@@ -98,7 +98,8 @@ struct FieldsLink : SizeFieldsHost, ListDialogHost {
   uint32_t DestinationResolution() override {
     const NamedListRecord* d = Destination();
     const int32_t r = d ? d->values[BitsOf(ImageType()) < 8 ? 1 : 2] : 0;
-    return static_cast<uint32_t>(r > 0 ? r : 0);
+    const ScanRecord* rec = qv::Module().record;
+    return UsableDestinationResolution(r, rec ? DeviceResolutions(*rec) : std::vector<uint32_t>());
   }
   char DecimalSeparator() override { return ui->decimalSeparator[0] ? ui->decimalSeparator[0] : '.'; }
   char Language() override {
@@ -164,6 +165,12 @@ void ScanUi::UpdateScaleRange(HWND dlg) {
   if (HWND bar = GetDlgItem(dlg, kScaleBar)) {
     SetScrollRange(bar, SB_CTL, r.minScale, r.maxScale, FALSE);
     SetScrollPos(bar, SB_CTL, geometry.magnification, TRUE);
+  }
+  // The scale in force stays in the range, as the field does: a scale set
+  // back to 100 for a preview may lie beyond the range of a high resolution.
+  if (r.maxScale >= r.minScale) {
+    if (scale < r.minScale || scale > r.maxScale)
+      scale = geometry.magnification = scale < r.minScale ? r.minScale : r.maxScale;
   }
   if (!GetDlgItem(dlg, kScaleEdit)) return;
   BOOL ok = FALSE;

@@ -104,6 +104,7 @@ void ScanUi::PreviewCommand(HWND dlg, int id) {
     m.zoomMode = false;
     scale = geometry.magnification = 100;
     SetDlgItemInt(dlg, kScaleEdit, 100, FALSE);
+    UpdateScaleRange(dlg);
     marquees.Clear();
     SessionReleaseDisplay(previewSession);
     SetFramesShown(widgets, false);

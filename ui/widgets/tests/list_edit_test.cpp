@@ -39,6 +39,18 @@ TEST(ResolutionIndex, FirstAtLeastThenPastTheEnd) {
   EXPECT_EQ(ResolutionIndex({}, 300), 0);
 }
 
+// Destination resolutions of a damaged file against the scanner's 50 ..
+// 2400: beyond twice the last one they are that (4800, whose largest scale
+// 200 x 1200 / 4800 = 50 still scans at 2400); none and negatives are 0.
+TEST(DestinationResolution, LimitedToWhatTheScannerCanTake) {
+  struct Case { int32_t value; uint32_t usable; } cases[] = {
+      {300, 300}, {720, 720}, {4800, 4800}, {4801, 4800}, {99999, 4800},
+      {2147483647, 4800}, {0, 0}, {-600, 0}, {-2147483647 - 1, 0}, {10, 10},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UsableDestinationResolution(c.value, kRes), c.usable) << c.value;
+  EXPECT_EQ(UsableDestinationResolution(99999, {}), 99999u);  // no device list: nothing to limit by
+}
+
 TEST(ScaleRange, FromTheResolution) {
   // 300 dpi on 50 .. 2400: ceil(2500 / 300) = 9 .. 200 x 1200 / 300 = 800.
   ScaleRange s = ComputeScaleRange(300, 50, 1200);

@@ -636,6 +636,44 @@ TEST_F(DialogSession, DamagedListCountsGiveUsableLists) {
   }
 }
 
+// Destinations of QVSRCE.INI with resolutions the scanner (50 .. 9600 dpi)
+// cannot have: none, negative or below its first resolution give its first
+// one, and a scan there; one far beyond it gives twice the last one (the
+// largest the destination dialog stores), with a scale range that keeps
+// the scan within the scanner's last resolution, also after a preview.
+TEST_F(DialogSession, DestinationResolutionsOutsideTheScannersRange) {
+  struct Case {
+    const char* destination;
+    int resolution;
+    bool scan;
+  } cases[] = {
+      {"Huge,2,99999,99999,Screen", 19200, false}, {"Negative,2,-600,-600,Screen", 50, true},
+      {"Zero,2,0,0,Screen", 50, true},             {"Tiny,2,10,10,Screen", 50, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    WritePrivateProfileStringA("DESTINATION", nullptr, nullptr, ini_.c_str());
+    WritePrivateProfileStringA("DESTINATION", "NUMBER OF TARGET MODES", "1", ini_.c_str());
+    WritePrivateProfileStringA("DESTINATION", "TARGET MODE0", c.destination, ini_.c_str());
+    HWND dlg = NewSession();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(std::atoi(Text(dlg, kResolutionBox).c_str()), c.resolution);
+    Command(dlg, kPreviewButton);
+    ASSERT_GT(CachedPreviewWidth(), 0);
+    const int scale = std::atoi(Text(dlg, kScaleEdit).c_str());
+    EXPECT_LE(scale, std::atoi(Text(dlg, 195).c_str()));
+    EXPECT_GE(scale, std::atoi(Text(dlg, 194).c_str()));
+    EXPECT_LE(c.resolution * scale / 100, 9600) << "scale " << scale;
+    if (!c.scan) continue;
+    DrawMarquee(dlg, {10, 10}, {60, 40});
+    TW_IMAGEINFO info{};
+    Image image;
+    ASSERT_TRUE(ScanImage(dlg, &info, &image));
+    EXPECT_EQ(info.XResolution.Whole, c.resolution);
+    EXPECT_GT(image.width, 0);
+  }
+}
+
 // Color Photo to Line Art: the next scan is black and white at the
 // destination's drawing resolution (720 dpi) and the box shows it.
 TEST_F(DialogSession, LineArtScansAtTheDrawingResolution) {
