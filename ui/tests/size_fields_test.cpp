@@ -16,6 +16,11 @@ TEST(SizeFields, ParseWithCommaSeparator) {
       {"42949672", true, 4294967200u},
       {"42949673", false, 0},    // x 100 no longer fits: refused
       {"123456789012", false, 0},
+      // Signs, blanks in front and a second separator are not sizes; a
+      // zero parses (the commit refuses it).
+      {"-2,00", false, 0},       {"-0", false, 0},          {"+5", false, 0},
+      {" 8", false, 0},          {"8,5,5", false, 0},       {"1e3", false, 0},
+      {"0,00", true, 0},         {"0", true, 0},
   };
   for (const Case& c : cases) {
     uint32_t v = 12345;

@@ -546,6 +546,8 @@ TEST_F(DialogSession, DamagedTypedSizesAreRefusedOrLimited) {
       {kTargetHeight, "0,5", kRefused},         {kSourceHeight, "99999999999", kRefused},
       {kTargetWidth, "0", kRefused},            {kTargetWidth, "650.00", kLargestScale},
       {kSourceWidth, "99.00", kGlass},          {kSourceHeight, "400", kGlass},
+      // Beyond 65535 preview pixels: limited all the same, not wrapped.
+      {kSourceWidth, "1460.00", kGlass},        {kSourceHeight, "42949672", kGlass},
       {kScaleEdit, "abc", kRefused},            {kScaleEdit, "-5", kRefused},
       {kScaleEdit, "0", kSmallestScale},
   };
