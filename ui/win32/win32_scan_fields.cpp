@@ -5,6 +5,7 @@
 // scale range it allows, and the list dialogs opened from the buttons.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -160,17 +161,17 @@ void ScanUi::UpdateScaleRange(HWND dlg) {
   geometry.minScale = r.minScale;
   geometry.maxScale = r.maxScale;
   if (!dlg) return;
+  // The scale in force stays in the range, as the field does: a scale set
+  // back to 100 for a preview may lie beyond the range of a high resolution.
+  if (r.maxScale >= r.minScale) {
+    scale = std::min(std::max(scale, r.minScale), r.maxScale);
+    geometry.magnification = std::min(std::max(geometry.magnification, r.minScale), r.maxScale);
+  }
   SetDlgItemInt(dlg, kScaleMinLabel, static_cast<UINT>(r.minScale), FALSE);
   SetDlgItemInt(dlg, kScaleMaxLabel, static_cast<UINT>(r.maxScale), FALSE);
   if (HWND bar = GetDlgItem(dlg, kScaleBar)) {
     SetScrollRange(bar, SB_CTL, r.minScale, r.maxScale, FALSE);
     SetScrollPos(bar, SB_CTL, geometry.magnification, TRUE);
-  }
-  // The scale in force stays in the range, as the field does: a scale set
-  // back to 100 for a preview may lie beyond the range of a high resolution.
-  if (r.maxScale >= r.minScale) {
-    if (scale < r.minScale || scale > r.maxScale)
-      scale = geometry.magnification = scale < r.minScale ? r.minScale : r.maxScale;
   }
   if (!GetDlgItem(dlg, kScaleEdit)) return;
   BOOL ok = FALSE;
