@@ -189,9 +189,17 @@ void ScanUi::WritePreviewCache() {
   const size_t size = GlobalSize(previewImage);
   const void* dib = GlobalLock(previewImage);
   if (!dib) return;
-  WritePreviewCacheFile(WindowsFolder() + settings.driverFolder + kPreviewCacheName,
-                        static_cast<const uint8_t*>(dib), size);
+  const bool written =
+      WritePreviewCacheFile(WindowsFolder() + settings.driverFolder + kPreviewCacheName,
+                            static_cast<const uint8_t*>(dib), size);
   GlobalUnlock(previewImage);
+  // The cache is trusted only on a screen of the class it was made on; the
+  // class goes with the file, not only with a later save of the settings
+  // (a session closed by the application saves none).
+  if (written) {
+    Win32ProfileStore ini(Module().iniPath);
+    ini.WriteString("Settings", "Src Size", SrcSizeForScreen(GetSystemMetrics(SM_CXSCREEN)));
+  }
 #endif
 }
 
