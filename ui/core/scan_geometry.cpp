@@ -125,10 +125,7 @@ bool PreviewGeometry::SetViewArea(ScanRecord* rec, MarqueeList* marquees) {
       fullViewShort = static_cast<int32_t>(previewWidth);
       fullViewLong = static_cast<int32_t>(previewHeight);
     }
-    marquees->SetTransform(viewOriginX, viewOriginY, static_cast<int32_t>(viewWidth),
-                           static_cast<int32_t>(viewHeight), static_cast<int32_t>(previewWidth),
-                           static_cast<int32_t>(previewHeight), fullWidth, fullHeight,
-                           fullViewShort, fullViewLong);
+    SetViewTransform(marquees);
     return true;
   }
   if (previewWidth == 0 || previewHeight == 0) return false;
@@ -164,13 +161,7 @@ bool PreviewGeometry::SetViewArea(ScanRecord* rec, MarqueeList* marquees) {
   viewOriginY += static_cast<int32_t>(oy);
   viewWidth = selectedWidth = static_cast<uint32_t>(a);
   viewHeight = selectedHeight = static_cast<uint32_t>(b);
-  previewWidth = maxW >= 10 ? maxW - 10 : 0;
-  previewHeight = UDiv(static_cast<uint64_t>(b) * previewWidth, static_cast<uint64_t>(a));
-  if (previewHeight > maxH) {
-    previewHeight = maxH;
-    previewWidth = UDiv(static_cast<uint64_t>(a) * maxH, static_cast<uint64_t>(b));
-  }
-  FitLoop(rec, viewOriginX, viewOriginY, viewWidth, viewHeight, 2 * maxResolution);
+  FitZoomedView(rec);
   const int64_t npw = previewWidth, nph = previewHeight;
   int64_t left = lm * npw / a, top = tm * nph / b;
   int64_t width = sw * npw / a, height = sh * nph / b;
@@ -178,10 +169,7 @@ bool PreviewGeometry::SetViewArea(ScanRecord* rec, MarqueeList* marquees) {
   if (top + height >= nph - 1) height = nph - top - 2;
   selection = UiRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
                      static_cast<int32_t>(left + width), static_cast<int32_t>(top + height)};
-  marquees->SetTransform(viewOriginX, viewOriginY, static_cast<int32_t>(viewWidth),
-                         static_cast<int32_t>(viewHeight), static_cast<int32_t>(previewWidth),
-                         static_cast<int32_t>(previewHeight), fullWidth, fullHeight,
-                         fullViewShort, fullViewLong);
+  SetViewTransform(marquees);
   ZoomRecord z;
   z.originX = viewOriginX;
   z.originY = viewOriginY;
@@ -196,6 +184,43 @@ bool PreviewGeometry::SetViewArea(ScanRecord* rec, MarqueeList* marquees) {
   z.frameWidth = frameWidth100;
   z.frameHeight = frameHeight100;
   marquees->SetZoomRecord(z, &selection);
+  return true;
+}
+
+void PreviewGeometry::FitZoomedView(ScanRecord* rec) {
+  const uint32_t maxW = maxPreviewWidth > 0 ? static_cast<uint32_t>(maxPreviewWidth) : 0;
+  const uint32_t maxH = maxPreviewHeight > 0 ? static_cast<uint32_t>(maxPreviewHeight) : 0;
+  previewWidth = maxW >= 10 ? maxW - 10 : 0;
+  previewHeight = UDiv(static_cast<uint64_t>(viewHeight) * previewWidth, viewWidth);
+  if (previewHeight > maxH) {
+    previewHeight = maxH;
+    previewWidth = UDiv(static_cast<uint64_t>(viewWidth) * maxH, viewHeight);
+  }
+  FitLoop(rec, viewOriginX, viewOriginY, viewWidth, viewHeight, 2 * maxResolution);
+}
+
+void PreviewGeometry::SetViewTransform(MarqueeList* marquees) const {
+  marquees->SetTransform(viewOriginX, viewOriginY, static_cast<int32_t>(viewWidth),
+                         static_cast<int32_t>(viewHeight), static_cast<int32_t>(previewWidth),
+                         static_cast<int32_t>(previewHeight), fullWidth, fullHeight,
+                         fullViewShort, fullViewLong);
+}
+
+bool PreviewGeometry::RestoreZoomedView(int32_t originX, int32_t originY, int32_t width,
+                                        int32_t height, ScanRecord* rec, MarqueeList* marquees) {
+  // The view comes from the settings file: it must lie inside the area.
+  if (width <= 0 || height <= 0 || originX < 0 || originY < 0 ||
+      static_cast<int64_t>(originX) + width > fullWidth ||
+      static_cast<int64_t>(originY) + height > fullHeight)
+    return false;
+  viewOriginX = originX;
+  viewOriginY = originY;
+  viewWidth = selectedWidth = static_cast<uint32_t>(width);
+  viewHeight = selectedHeight = static_cast<uint32_t>(height);
+  fullViewShown = 0;
+  FitZoomedView(rec);
+  if (previewWidth == 0 || previewHeight == 0) return false;
+  SetViewTransform(marquees);
   return true;
 }
 

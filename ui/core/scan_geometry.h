@@ -48,6 +48,11 @@ struct PreviewGeometry {
   // Full view for an empty selection, else a zoom into it. Returns false when
   // a zoom was asked for a selection of no size.
   bool SetViewArea(ScanRecord* rec, MarqueeList* marquees);
+  // The zoomed view of an earlier session (origin and size in 1/100 inch),
+  // its preview size fitted as a zoom into it gives it. False, the view
+  // being of no use, when it does not lie inside the full area.
+  bool RestoreZoomedView(int32_t originX, int32_t originY, int32_t width, int32_t height,
+                         ScanRecord* rec, MarqueeList* marquees);
   // The selection as an absolute rectangle of the full area; false (and out
   // unchanged) when it has no size.
   bool ComputeScanArea(ScanRecord* rec, UiRect* out);
@@ -68,6 +73,10 @@ struct PreviewGeometry {
 
  private:
   int32_t ClampScale(int64_t s, int32_t lo, int32_t hi) const;
+  // The preview size and scan of a zoomed view (viewOrigin, viewWidth x
+  // viewHeight).
+  void FitZoomedView(ScanRecord* rec);
+  void SetViewTransform(MarqueeList* marquees) const;
   void FitLoop(ScanRecord* rec, int32_t x, int32_t y, uint32_t a, uint32_t b,
                int32_t resolutionLimit);
 };

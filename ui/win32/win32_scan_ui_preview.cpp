@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "image_settings.h"
 #include "scan_request.h"
 #include "scan_ui.h"
 #include "ui_ids.h"
@@ -58,19 +59,38 @@ void ScanUi::RecreatePreviewWindow(HWND dlg) {
   SetFramesShown(widgets, false);
 }
 
-// The full preview of the last session comes back from the cache file when
-// the dialog opens again; its view is the whole area, as the geometry was
-// just set up. The image an earlier dialog showed is not kept: the new
-// dialog shows what the cache holds, or no preview.
+// The preview of the last session comes back from the cache file when the
+// dialog opens again. A full preview shows the whole area, as the geometry
+// was just set up; a zoomed one shows the view the image settings kept,
+// fitted again as the zoom into it did. The image an earlier dialog showed
+// is not kept: the new dialog shows what the cache holds, or no preview.
 void ScanUi::RestoreCachedPreview() {
   ScanRecord* rec = Module().record;
   previewImage = nullptr;
   int32_t w = 0, h = 0;
-  const bool read = rec && fullPreviewShown && SessionReadPreviewCache(previewSession);
+  const bool read = rec && SessionReadPreviewCache(previewSession);
   if (read) PreviewImageSize(previewImage, &w, &h);
+  bool fits = read;
+  if (read && !fullPreviewShown) {
+    Win32ProfileStore ini(Module().iniPath);
+    int32_t defaults[kImageSliderCount];
+    ControlsSliderDefaults(controls, defaults);
+    const ImageSettings s = LoadImageSettings(&ini, defaults, 0, 0);
+    fits = geometry.RestoreZoomedView(s.viewOriginX, s.viewOriginY, s.viewWidth, s.viewHeight,
+                                      rec, &marquees);
+  }
   // A cache of another size than this view's preview does not belong to it.
-  if (!read || w != int32_t(geometry.previewWidth) || h != int32_t(geometry.previewHeight)) {
+  if (!fits || w != int32_t(geometry.previewWidth) || h != int32_t(geometry.previewHeight)) {
     previewImage = nullptr;
+    if (rec && !fullPreviewShown) {
+      // Back to the full view, which the dialog shows empty.
+      Module().zoomMode = false;
+      zoomedPreviewShown = false;
+      fullPreviewShown = true;
+      geometry.fullViewShown = 1;
+      geometry.InitPreviewGeometry(Module().measuredWidth, Module().measuredHeight, false, rec);
+      geometry.SetViewArea(rec, &marquees);
+    }
     // Nothing to work on: the tools of the earlier preview go off.
     for (int c : {kTools, kGamma, kColor, kAutoExposure, kReset, kAutoLocate})
       Enable(mainWindow, c, false);

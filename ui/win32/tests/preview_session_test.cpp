@@ -136,6 +136,14 @@ class PreviewSession : public ScanFixture {
     TW_USERINTERFACE hide{FALSE, FALSE, nullptr};
     EXPECT_EQ(TWRC_SUCCESS, Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &hide));
   }
+  // The application closes the source and opens it again: the dialog
+  // goes with its object, and a new one comes up.
+  void CloseAndReopen() {
+    HideDialog();
+    EXPECT_EQ(TWRC_SUCCESS, CloseSource());
+    EXPECT_EQ(TWRC_SUCCESS, OpenSource());
+    ShowDialogAgain();
+  }
   void ShowDialogAgain() {
     StopAnsweringMessageBoxes();
     ShowDialog();
@@ -148,6 +156,13 @@ class PreviewSession : public ScanFixture {
   void Command(int id) {
     SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     preview_ = FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr);
+  }
+  // Preview, and the preview image as the cache file holds it.
+  bool PreviewInto(Image* cached) {
+    Command(184);
+    if (CachedPreview(cached)) return true;
+    ADD_FAILURE() << "no preview" << Boxes();
+    return false;
   }
   bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(dlg_, id)) != FALSE; }
   // A preview, then the tone dialog from its button; null when either
@@ -768,6 +783,13 @@ TEST_F(PreviewSession, ScreenCalibrationChangesAutoExposure) {
   EXPECT_NE(plain, calibrated) << "gamma " << plain << " with and without SCREEN.CAL";
 }
 
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
 std::string FileBytes(const std::string& path) {
   std::string bytes;
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -829,10 +851,7 @@ TEST_F(SavedValuesSession, PreviewCacheReadBackOrRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HideDialog();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
-    std::fclose(f);
+    WriteFileBytes(path, c.bytes);
     ShowDialogAgain();
     ASSERT_NE(preview_, nullptr);
     EXPECT_NE(Screen().samples, first.samples);
@@ -843,6 +862,74 @@ TEST_F(SavedValuesSession, PreviewCacheReadBackOrRefused) {
   Command(184);
   EXPECT_EQ(FileBytes(path), good);
   EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
+// A zoomed preview comes back from the cache as well, in the view the zoom
+// showed; a cache file that does not fit that view is refused.
+TEST_F(SavedValuesSession, ZoomedPreviewReadBackOrRefused) {
+  if (skipped_) return;
+  Image full;
+  ASSERT_TRUE(PreviewInto(&full));
+  Drag(POINT{60, 50}, POINT{160, 150});
+  ASSERT_TRUE(Enabled(186));
+  Command(186);
+  Image zoomed;
+  ASSERT_TRUE(CachedPreview(&zoomed)) << Boxes();
+  ASSERT_NE(zoomed.width, full.width) << "the zoom made a preview of its own";
+  const Image first = Screen();
+  CloseAndReopen();
+  ASSERT_NE(preview_, nullptr);
+  const Image again = Screen();
+  ASSERT_EQ(again.width, first.width);
+  ASSERT_EQ(again.height, first.height);
+  // The zoomed picture itself: its pixels inside the marquee's frame are
+  // the cached preview's, and the whole window is as it was.
+  const int sw = zoomed.width - 2, sh = zoomed.height - 2;
+  Image drawn = Crop(zoomed, 0, 0, sw, sh);
+  for (uint8_t& v : drawn.samples) v = DefaultToneTable()[v];
+  const RECT inside{30, 30, sw - 30, sh - 30};
+  ExpectSameImage(Crop(drawn, inside.left, inside.top, inside.right - inside.left,
+                       inside.bottom - inside.top),
+                  Crop(again, inside.left, inside.top, inside.right - inside.left,
+                       inside.bottom - inside.top),
+                  "zoomed preview again");
+  // The marquee's frame is drawn again where the zoom drew it.
+  EXPECT_EQ(again.samples, first.samples);
+  EXPECT_TRUE(Enabled(941));
+  EXPECT_TRUE(Enabled(956));
+
+  const std::string path = DriverFolderFile("PREVIUB7.BMP");
+  const std::string ini = DriverFolderFile("QVSRCE.INI");
+  const std::string good = FileBytes(path);
+  char view[16] = {};
+  GetPrivateProfileStringA("ImageSetting", "xScan", "", view, sizeof view, ini.c_str());
+  ASSERT_GT(std::atoi(view), 0);
+  struct Case {
+    const char* name;
+    std::string bytes;  // the cache file
+    std::string xScan;  // the zoomed view's width (1/100 inch)
+  };
+  const Case cases[] = {
+      {"truncated", good.substr(0, good.size() - 1000), view},
+      // A view twice as wide gives a preview of another size.
+      {"another view", good, std::to_string(2 * std::atoi(view))},
+      {"a view past the glass", good, "100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HideDialog();
+    WriteFileBytes(path, c.bytes);
+    WritePrivateProfileStringA("ImageSetting", "xScan", c.xScan.c_str(), ini.c_str());
+    ShowDialogAgain();
+    ASSERT_NE(preview_, nullptr);
+    // An empty window, white where the picture was.
+    const Image shown = Screen();
+    const uint8_t* p = &shown.samples[(size_t(20) * shown.width + 20) * 3];
+    EXPECT_EQ(p[0] + p[1] + p[2], 3 * 255);
+    EXPECT_FALSE(Enabled(941));
+    EXPECT_FALSE(Enabled(956));
+  }
   EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
 }
 
