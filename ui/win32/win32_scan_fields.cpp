@@ -330,15 +330,18 @@ void ScanUi::OnSizeFieldCommand(HWND dlg, int id, int code) {
   }
 }
 
-// The selection as the current marquee: a new one when there is none (the
-// current marquee already follows the selection), its frame drawn again.
-// The preview window's own button-up with the selection's corner would
-// step its last drag once more, which moves the marquee.
+// The selection as the current marquee: a new one when there is none, else
+// the current one takes the typed size (the preview window changed only the
+// selection), its frame drawn again. The preview window's own button-up with
+// the selection's corner would step its last drag once more, which moves the
+// marquee.
 void ScanUi::TakeSelectionAsMarquee() {
   if (marquees.count() == 0) {
     uint8_t snapshot[kSnapshotBytes] = {};
     CaptureSnapshot(snapshot);
     marquees.Add(geometry.selection, snapshot);
+  } else {
+    marquees.UpdateCurrent(geometry.selection);
   }
   if (HWND preview = PreviewWindowOf(widgets)) InvalidateRect(preview, nullptr, FALSE);
 }

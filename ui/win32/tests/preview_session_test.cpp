@@ -70,6 +70,8 @@ class KeepSourceIni : public ::testing::Environment {
 ::testing::Environment* const g_keepSourceIni =
     ::testing::AddGlobalTestEnvironment(new KeepSourceIni);
 
+struct Area;
+
 class PreviewSession : public ScanFixture {
  protected:
   void SetUp() override {
@@ -275,6 +277,11 @@ class PreviewSession : public ScanFixture {
     return ok;
   }
 
+  // Scan, and the image must be the scanner's pattern over the area that
+  // marquee (pixels of a full preview pw x ph) takes at the dialog's
+  // resolution; that area.
+  Area ExpectScanOf(RECT marquee, int pw, int ph, const char* what);
+
   HWND dlg_ = nullptr, preview_ = nullptr;
   bool skipped_ = false;
 };
@@ -343,6 +350,15 @@ Area ScanAreaOf(RECT sel, int pw, int ph, int dpi) {
               w100 * dpi / 100, h100 * dpi / 100};
 }
 
+Area PreviewSession::ExpectScanOf(RECT marquee, int pw, int ph, const char* what) {
+  const int dpi = Resolution();
+  EXPECT_GT(dpi, 0);
+  const Area a = ScanAreaOf(marquee, pw, ph, dpi);
+  Image scanned;
+  if (ScanImage(&scanned)) ExpectSameImage(PatternAt(a.x, a.y, a.width, a.height), scanned, what);
+  return a;
+}
+
 TEST_F(PreviewSession, PreviewMarqueeZoomScanDelete) {
   if (skipped_) return;
   // Before a preview the tools have nothing to work on.
@@ -393,10 +409,7 @@ TEST_F(PreviewSession, PreviewMarqueeZoomScanDelete) {
   // Scan delivers the marquee's area at the dialog's resolution.
   const int dpi = Resolution();
   ASSERT_GT(dpi, 0);
-  const Area a = ScanAreaOf(marquee, pw, ph, dpi);
-  Image scanned;
-  ASSERT_TRUE(ScanImage(&scanned));
-  ExpectSameImage(PatternAt(a.x, a.y, a.width, a.height), scanned, "marquee scan");
+  const Area a = ExpectScanOf(marquee, pw, ph, "marquee scan");
 
   // Zoom shows the marquee's area larger: the zoomed preview's pattern
   // starts inside the marquee's margin and covers it.
@@ -432,6 +445,38 @@ TEST_F(PreviewSession, PreviewMarqueeZoomScanDelete) {
   EXPECT_NEAR(full.width, kFullWidth100 * dpi / 100, dpi / 10);
   EXPECT_NEAR(full.height, kFullHeight100 * dpi / 100, dpi / 10);
   ExpectSameImage(PatternAt(0, 0, 40, 40), Crop(full, 0, 0, 40, 40), "full frame corner");
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
+// A source width typed for the marquee: the preview window takes the new
+// width (in whole preview pixels, the typed length's nearest), its frame
+// moves, and the next Scan delivers the marquee with that width.
+TEST_F(PreviewSession, TypedSourceWidthSetsTheMarquee) {
+  if (skipped_) return;
+  Image cached;
+  ASSERT_TRUE(PreviewInto(&cached));
+  const int pw = cached.width, ph = cached.height;
+  Drag(POINT{40, 30}, POINT{100, 90});
+  ASSERT_TRUE(Enabled(186));
+  char units[16] = {};
+  GetDlgItemTextA(dlg_, 138, units, sizeof units);
+  ASSERT_STREQ(units, "inches");
+  TypeInto(dlg_, 191, "2.00");
+  // 2 inches of the 8.5-inch glass that the preview's pw pixels show.
+  const int n = (200 * pw + kFullWidth100 / 2) / kFullWidth100;
+  const RECT marquee{40, 30, 40 + n, 90};
+  ASSERT_NE(marquee.right, 100);
+  const Image framed = Screen();
+  auto at = [&](int x, int y, int c) { return +framed.samples[(size_t(y) * framed.width + x) * 3 + c]; };
+  const uint8_t* t = DefaultToneTable();
+  EXPECT_EQ(at(marquee.right, 60, 1), 255 - t[emu::PatternSample(marquee.right, 60, 1)])
+      << "the frame's right edge where the typed width puts it";
+  EXPECT_EQ(at(100, 60, 1), t[emu::PatternSample(100, 60, 1)]) << "the old edge is gone";
+  EXPECT_EQ(at(70, marquee.top, 1), 255 - t[emu::PatternSample(70, marquee.top, 1)]);
+  const int dpi = Resolution();
+  ASSERT_GT(dpi, 0);
+  const Area a = ExpectScanOf(marquee, pw, ph, "typed-width scan");
+  EXPECT_NEAR(a.width, 2 * dpi, dpi * kFullWidth100 / 100 / pw + 1) << "two inches";
   EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
 }
 
