@@ -248,6 +248,8 @@ class ScanUi : public SizeFieldsOwner {
   void SaveIniSettingsForPreview();
   void RecreatePreviewWindow(HWND dlg);
   void RestoreCachedPreview();
+  bool SimpleDialogPreScan(HWND dlg);
+  void ReadBackPreviewAfterScan();
 
   HWND activeModeless_ = nullptr;
   HICON previousClassIcon_ = nullptr;

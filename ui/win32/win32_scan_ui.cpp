@@ -611,7 +611,10 @@ void ScanUi::OnScanNotify(HWND dlg, WPARAM wp, LPARAM lp, bool advanced) {
   } else {
     Enable(dlg, kSettings, idle);
     Enable(dlg, kScan, idle);
-    if (idle && rec) rec->pixelType = 3;
+    if (idle && rec) {
+      rec->pixelType = 3;
+      ReadBackPreviewAfterScan();
+    }
     SetActiveWindow(dlg);
     if (lp == 2 && rec && rec->batchScanRunning) busy = false;
   }
@@ -871,6 +874,11 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
     case kScan: {
       busy = true;
       HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+      if (dialogKind == 1 && !SimpleDialogPreScan(dlg)) {
+        busy = false;
+        SetCursor(old ? old : LoadCursor(nullptr, IDC_ARROW));
+        break;
+      }
       if (previewImage) {
         const bool issued = scanIssued;
         scanIssued = false;

@@ -299,6 +299,54 @@ int ScanUi::RunPreviewScan() {
   return image ? 1 : 0;
 }
 
+// The simple dialog's Scan looks before it scans: a preview of the whole
+// area, the document located on it and taken as the marquee, the exposure
+// found on it. False when the preview failed: nothing is scanned then.
+bool ScanUi::SimpleDialogPreScan(HWND dlg) {
+  UiModule& m = Module();
+  ScanRecord* rec = m.record;
+  if (!rec) return false;
+  const bool film = rec->optionUnit == kOptionUnitFilm;
+  if (settings.docSource != 0 && !film) return true;
+  marquees.Clear();
+  settings.sourceWidth = settings.sourceHeight = 0;
+  geometry.SetFullArea(*rec, settings.docSource);
+  geometry.InitPreviewGeometry(m.measuredWidth, m.measuredHeight, false, rec);
+  geometry.SetViewArea(rec, &marquees);
+  MarkSizesDirty();
+  settings.toneCurveIndex = 0;
+  ControlsReset(controls);
+  geometry.bwImageType = IsBlackAndWhite() ? 1 : 0;
+  rec->prescanPass = 1;
+  if (!RunPreviewScan()) return false;
+  RefreshSizeFields(dlg);
+  geometry.sizeLock = geometry.widthLock = geometry.heightLock = 0;
+  currentRect = UiRect{};
+  // Nothing found leaves no marquee: the scan takes the whole preview.
+  if (SessionAutoLocate(previewSession) && !geometry.selection.IsEmpty()) {
+    uint8_t snapshot[kSnapshotBytes] = {};
+    CaptureSnapshot(snapshot);
+    marquees.Add(geometry.selection, snapshot);
+  }
+  Win32ProfileStore ini(m.iniPath);
+  ini.WriteInt("Settings", "bMarquee", marquees.count() > 0 ? 1 : 0);
+  ini.WriteInt("Settings", "Zoom PreView", 0);
+  if (!ColorMatchingActive()) {
+    ControlsAutoExposure(controls, dlg);
+    if (film && settings.docSource == 1) ControlsSaveColourSet(controls);
+  } else if (film && settings.docSource == 2) {
+    ControlsAutoExposure(controls, dlg);
+    ControlsNeutralGammaAndBalance(controls);
+  }
+  return true;
+}
+
+// After a scan from the simple dialog the preview comes back from its cache
+// file: the data source may have freed the image the dialog held.
+void ScanUi::ReadBackPreviewAfterScan() {
+  if (!SessionReadPreviewCache(previewSession)) previewImage = nullptr;
+}
+
 void ScanUi::AutoLocateCommand(HWND dlg) {
   if (geometry.sizeLock) return;
   if (marquees.count() == 0) geometry.selection = UiRect{};

@@ -337,5 +337,35 @@ TW_UINT16 ScanFixture::FileTransfer(const std::string& path) {
   return Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);
 }
 
+namespace {
+HHOOK g_refuseHook = nullptr;
+const char* g_refuseCaption = nullptr;
+bool g_refused = false;
+LRESULT CALLBACK RefuseCreation(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && !g_refused) {
+    const CBT_CREATEWNDA* c = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+    if (c->lpcs->lpszName && std::strcmp(c->lpcs->lpszName, g_refuseCaption) == 0 &&
+        (c->lpcs->style & WS_MINIMIZEBOX)) {
+      g_refused = true;
+      return 1;
+    }
+  }
+  return CallNextHookEx(g_refuseHook, code, wParam, lParam);
+}
+}  // namespace
+
+RefuseAdvancedDialog::RefuseAdvancedDialog(const char* caption) {
+  g_refuseCaption = caption;
+  g_refused = false;
+  g_refuseHook = SetWindowsHookExA(WH_CBT, RefuseCreation, nullptr, GetCurrentThreadId());
+}
+
+RefuseAdvancedDialog::~RefuseAdvancedDialog() {
+  if (g_refuseHook) UnhookWindowsHookEx(g_refuseHook);
+  g_refuseHook = nullptr;
+}
+
+bool RefuseAdvancedDialog::refused() const { return g_refused; }
+
 }  // namespace test
 }  // namespace qv

@@ -50,6 +50,16 @@ bool InScenarioProcess();
 DWORD RunSelf(const std::string& filter, const char* variable, const std::string& value,
               DWORD timeoutMs);
 
+// While it lives, the first window this thread would create with the given
+// caption and a minimise box (the scanning dialogs' advanced main dialog) is
+// refused, so that the simple dialog stands in for it.
+class RefuseAdvancedDialog {
+ public:
+  explicit RefuseAdvancedDialog(const char* caption);
+  ~RefuseAdvancedDialog();
+  bool refused() const;
+};
+
 class ScanFixture : public ::testing::Test {
  protected:
   void SetUp() override;

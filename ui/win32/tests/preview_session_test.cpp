@@ -106,13 +106,19 @@ class PreviewSession : public ScanFixture {
     ASSERT_EQ(TWRC_SUCCESS, CloseSource());
     ASSERT_EQ(TWRC_SUCCESS, OpenSource());
     DeleteFileA(DriverFolderFile("PREVIUB7.BMP").c_str());
-    ShowDialog();
+    if (SimpleDialog()) {
+      RefuseAdvancedDialog refuse(kProduct);
+      ShowDialog();
+      ASSERT_TRUE(refuse.refused());
+    } else {
+      ShowDialog();
+    }
     ASSERT_NE(dlg_, nullptr);
     // From now on a dialog with the product's caption is a message box of
     // the source or the dialogs (the main dialog is up already).
     ASSERT_TRUE(AnswerMessageBoxes(kProduct));
     preview_ = FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr);
-    ASSERT_NE(preview_, nullptr);
+    if (!SimpleDialog()) ASSERT_NE(preview_, nullptr);
     SetForegroundWindow(dlg_);
     SetActiveWindow(dlg_);
   }
@@ -123,6 +129,8 @@ class PreviewSession : public ScanFixture {
   }
   virtual std::string EmulatorLines() const { return ""; }
   virtual bool SaveValues() const { return false; }
+  // The simple dialog instead of the advanced one.
+  virtual bool SimpleDialog() const { return false; }
 
   // The application enables the source with its user interface.
   void ShowDialog() {
@@ -544,6 +552,58 @@ TEST_F(AutoLocateSession, FindsTheDarkDocument) {
   EXPECT_EQ(px(after, midX, midY), px(before, midX, midY));
   EXPECT_EQ(px(after, l - 3, midY), px(before, l - 3, midY));
   EXPECT_EQ(px(after, r + 4, midY), px(before, r + 4, midY));
+}
+
+// The simple dialog with a document of 4 x 3 inches at the glass's corner,
+// white with one dark square of 1 x 1 inch at (1.5, 1) inches.
+class SimpleDialogSession : public PreviewSession {
+ protected:
+  bool SimpleDialog() const override { return true; }
+  std::string EmulatorLines() const override {
+    return GreyDocument("simple_dialog_document.pgm", 400, 300,
+                        [](int x, int y) {
+                          return x >= 150 && x < 250 && y >= 100 && y < 200 ? 40 : 250;
+                        }) +
+           "imageResolution=100\n";
+  }
+};
+
+// Scan in the simple dialog previews the glass, locates the document on it
+// and delivers that area: the dark square, not the whole glass.
+TEST_F(SimpleDialogSession, ScanDeliversTheLocatedDocument) {
+  if (skipped_) return;
+  ASSERT_EQ(GetDlgItem(dlg_, 184), nullptr) << "not the simple dialog";
+  HWND destinations = GetDlgItem(dlg_, 115);
+  const LRESULT screen = SendMessageA(destinations, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>("Screen/Web"));
+  ASSERT_GE(screen, 0);
+  SendMessageA(destinations, CB_SETCURSEL, screen, 0);
+  SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(115, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(destinations));
+  const int dpi = 96;
+  for (int scan = 0; scan < 2; ++scan) {
+    SCOPED_TRACE(scan == 0 ? "first scan" : "second scan");
+    Image scanned;
+    ASSERT_TRUE(ScanImage(&scanned));
+    // The preview behind it went to the cache and shows the document.
+    Image cached;
+    ASSERT_TRUE(CachedPreview(&cached));
+    // The square, located on a preview of about 2.2/100 inch a pixel and
+    // taken a pixel past its dark edge on the right and bottom.
+    const int slack = 2 * (dpi * kFullWidth100 / 100 + cached.width - 1) / cached.width + 1;
+    EXPECT_NEAR(scanned.width, dpi, slack);
+    EXPECT_NEAR(scanned.height, dpi, slack);
+    // Dark from edge to edge but for that slack.
+    int dark = 0, inner = 0;
+    for (int y = slack; y < scanned.height - slack; ++y)
+      for (int x = slack; x < scanned.width - slack; ++x) {
+        ++inner;
+        dark += scanned.samples[(size_t(y) * scanned.width + x) * 3 + 1] < 128;
+      }
+    EXPECT_GT(inner, 0);
+    EXPECT_EQ(dark, inner) << "the scan is the dark square";
+  }
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
 }
 
 // Image types whose previews go through the 8-bit display (grey) and the

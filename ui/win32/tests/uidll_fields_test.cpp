@@ -1159,30 +1159,20 @@ TEST_F(DialogSession, ColourMatchedScanReachesTheMatcherOnWindows98) {
   EXPECT_EQ(rows, static_cast<size_t>(image.height));
 }
 
-// The advanced dialog refused at its creation: the simple dialog stands in.
-HHOOK g_refuseHook = nullptr;
-bool g_refused = false;
-LRESULT CALLBACK RefuseAdvancedDialog(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND && !g_refused) {
-    const CBT_CREATEWNDA* c = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
-    if (c->lpcs->lpszName && std::strcmp(c->lpcs->lpszName, kProduct) == 0 &&
-        (c->lpcs->style & WS_MINIMIZEBOX)) {
-      g_refused = true;
-      return 1;
-    }
-  }
-  return CallNextHookEx(g_refuseHook, code, wParam, lParam);
-}
-
 // The simple dialog takes its resolution from the destination and scans
-// the whole glass.
+// the document it locates on its own preview: the emulator's picture covers
+// the glass, so that is the glass but for the last preview pixels (about
+// 2.2/100 inch each) at its edge.
 TEST_F(DialogSession, SimpleDialogScans) {
-  g_refused = false;
-  g_refuseHook = SetWindowsHookExA(WH_CBT, RefuseAdvancedDialog, nullptr, GetCurrentThreadId());
-  HWND dlg = ShowDialog();
-  UnhookWindowsHookEx(g_refuseHook);
+  bool refused = false;
+  HWND dlg = nullptr;
+  {
+    RefuseAdvancedDialog refuse(kProduct);
+    dlg = ShowDialog();
+    refused = refuse.refused();
+  }
   ASSERT_NE(dlg, nullptr);
-  ASSERT_TRUE(g_refused);
+  ASSERT_TRUE(refused);
   EXPECT_EQ(GetDlgItem(dlg, kPreviewButton), nullptr) << "not the simple dialog";
   const int screen = ItemOf(dlg, kDestinationList, "Screen/Web");  // 96 dpi
   ASSERT_GE(screen, 0);
@@ -1191,7 +1181,7 @@ TEST_F(DialogSession, SimpleDialogScans) {
   Image image;
   ASSERT_TRUE(ScanImage(dlg, &info, &image));
   EXPECT_EQ(info.XResolution.Whole, 96);
-  EXPECT_NEAR(image.width, 96 * kGlassWidth100 / 100, 1);
+  EXPECT_NEAR(image.width, 96 * kGlassWidth100 / 100, 8);
 }
 
 }  // namespace
