@@ -882,7 +882,14 @@ void ScanUi::OnCommand(HWND dlg, WPARAM wp, LPARAM) {
       if (previewImage) {
         const bool issued = scanIssued;
         scanIssued = false;
+        // The simple dialog's own preview keeps its image settings (the
+        // located marquee) as the advanced dialog's would, and the file
+        // still names the simple dialog as the one in use.
+        const int kind = dialogKind;
+        dialogKind = 0;
         SaveIniSettings();
+        dialogKind = kind;
+        if (kind == 1) Win32ProfileStore(m.iniPath).WriteString("QVTWAINds", "Dialog", "1");
         scanIssued = issued;
       }
       marqueeAtScan = marquees.count() > 0;

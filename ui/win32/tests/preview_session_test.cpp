@@ -606,6 +606,47 @@ TEST_F(SimpleDialogSession, ScanDeliversTheLocatedDocument) {
   EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
 }
 
+// With "Save values" the simple dialog's Scan keeps the document it located
+// among the image settings, for the advanced dialog to show on the cached
+// preview; the file still names the simple dialog.
+class SimpleSavedValuesSession : public SimpleDialogSession {
+ protected:
+  bool SaveValues() const override { return true; }
+};
+
+TEST_F(SimpleSavedValuesSession, ScanKeepsTheLocatedDocument) {
+  if (skipped_) return;
+  Image scanned;
+  ASSERT_TRUE(ScanImage(&scanned));
+  Image cached;
+  ASSERT_TRUE(CachedPreview(&cached));
+  // The dark pixels of the preview by a plain search; the located area
+  // ends one pixel past them on the right and bottom.
+  int l = cached.width, t = cached.height, r = -1, b = -1;
+  for (int y = 0; y < cached.height; ++y)
+    for (int x = 0; x < cached.width; ++x) {
+      const uint8_t* p = &cached.samples[(size_t(y) * cached.width + x) * 3];
+      if ((p[0] + 3 * p[1] + p[2]) / 5 <= 127) {
+        l = std::min(l, x);
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = std::max(b, y);
+      }
+    }
+  ASSERT_GT(r, l) << "the square shows on the preview";
+  const std::string ini = DriverFolderFile("QVSRCE.INI");
+  auto key = [&](const char* name) {
+    return static_cast<int>(GetPrivateProfileIntA("ImageSetting", name, -1, ini.c_str()));
+  };
+  EXPECT_EQ(key("SelectRect.left"), l);
+  EXPECT_EQ(key("SelectRect.top"), t);
+  EXPECT_EQ(key("SelectRect.right"), r + 1);
+  EXPECT_EQ(key("SelectRect.bottom"), b + 1);
+  EXPECT_EQ(GetPrivateProfileIntA("Settings", "bMarquee", 0, ini.c_str()), 1u);
+  EXPECT_EQ(GetPrivateProfileIntA("QVTWAINds", "Dialog", 0, ini.c_str()), 1u);
+  EXPECT_TRUE(AnsweredBoxes().empty()) << Boxes();
+}
+
 // Image types whose previews go through the 8-bit display (grey) and the
 // 1-bit displays (threshold and error diffusion), on this true-colour screen
 // as on a palette screen.
