@@ -128,6 +128,29 @@ TEST_F(GeometryFixture, ZoomIntoTheSelectionWithMargins) {
   EXPECT_EQ(n->zoomSelection, g.selection);
 }
 
+// A zoomed view of an earlier session: the view of the zoom above (0.74,
+// 1.07 inch, 1.92 x 2.57 inch) gets the same 339 x 454 preview at 177 dpi; a
+// view that is not inside the glass is refused and changes nothing.
+TEST_F(GeometryFixture, RestoredZoomedViewFitsAsTheZoomDid) {
+  ASSERT_TRUE(g.RestoreZoomedView(74, 107, 192, 257, &rec, &marquees));
+  EXPECT_EQ(g.previewWidth, 339u);
+  EXPECT_EQ(g.previewHeight, 454u);
+  EXPECT_EQ(+rec.xResolution, 177);
+  EXPECT_EQ(+rec.frameLeft, 74);
+  EXPECT_EQ(+rec.frameWidth, 192);
+  EXPECT_EQ(g.fullViewShown, 0);
+  EXPECT_EQ(marquees.transform().fullAreaWidthPx, 1501);
+  struct Case { int32_t x, y, w, h; } refused[] = {
+      {74, 107, 0, 257}, {-1, 107, 192, 257}, {700, 107, 192, 257}, {74, 1000, 192, 257},
+  };
+  for (const Case& c : refused) {
+    SetUp();
+    EXPECT_FALSE(g.RestoreZoomedView(c.x, c.y, c.w, c.h, &rec, &marquees)) << c.x << "," << c.y;
+    EXPECT_EQ(g.viewWidth, 850u);
+    EXPECT_EQ(g.previewWidth, 340u);
+  }
+}
+
 TEST_F(GeometryFixture, ZoomMarginShrinksAtTheAreaEdges) {
   struct Case { UiRect sel; int32_t originX; uint32_t width; } cases[] = {
       {{2, 47, 69, 140}, 0, 186},      // only 0.05 inch left of the selection
