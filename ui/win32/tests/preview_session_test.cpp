@@ -94,6 +94,9 @@ class PreviewSession : public ScanFixture {
     // The built-in tone curves only, with the first one in use: no curve
     // saved by an earlier session.
     WritePrivateProfileStringA("GAMMA CORR", nullptr, nullptr, ini.c_str());
+    // No image settings of an earlier scenario's preview (its sliders would
+    // draw a cached preview differently).
+    WritePrivateProfileStringA("ImageSetting", nullptr, nullptr, ini.c_str());
     WritePrivateProfileStringA("Settings", "GAMMA MAP", "0", ini.c_str());
     // The identity colour matrix, so that the colours of the preview are
     // the scanner's through the tone tables alone; the source reads it when
