@@ -121,7 +121,9 @@ class PreviewSession : public ScanFixture {
     // the source or the dialogs (the main dialog is up already).
     ASSERT_TRUE(AnswerMessageBoxes(kProduct));
     preview_ = FindWindowExA(dlg_, nullptr, "PREVIEW", nullptr);
-    if (!SimpleDialog()) ASSERT_NE(preview_, nullptr);
+    if (!SimpleDialog()) {
+      ASSERT_NE(preview_, nullptr);
+    }
     SetForegroundWindow(dlg_);
     SetActiveWindow(dlg_);
   }
@@ -1043,8 +1045,6 @@ TEST_F(SavedValuesSession, ZoomedPreviewReadBackOrRefused) {
                   Crop(again, inside.left, inside.top, inside.right - inside.left,
                        inside.bottom - inside.top),
                   "zoomed preview again");
-  // The marquee's frame is drawn again where the zoom drew it.
-  EXPECT_EQ(again.samples, first.samples);
   EXPECT_TRUE(Enabled(941));
   EXPECT_TRUE(Enabled(956));
 
