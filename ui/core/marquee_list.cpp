@@ -206,6 +206,17 @@ void MarqueeList::SetZoomRecord(const ZoomRecord& zoom, const UiRect* selection)
   if (zoom.areaWidth != 0) zoomNodeEdited_ = false;
 }
 
+bool MarqueeList::FillCurrentZoomRecord(const ZoomRecord& zoom) {
+  if (!current_) return false;
+  // No zoom data is a record of zeros: a zoom at the left edge of the area
+  // has an origin of 0 and still keeps what it stored.
+  const ZoomRecord none{};
+  if (std::memcmp(&current_->zoom, &none, sizeof none) != 0) return false;
+  current_->zoom = zoom;
+  current_->zoomSelection = current_->viewRect;
+  return true;
+}
+
 void MarqueeList::ViewFromScanArea(MarqueeNode* n) const {
   const MarqueeTransform& t = transform_;
   auto x10 = [&](int32_t x) {

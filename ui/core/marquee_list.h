@@ -71,6 +71,10 @@ class MarqueeList {
                     int32_t fullViewWidth, int32_t fullViewHeight);
   static void ClearZoomRecord(MarqueeNode* node);
   void SetZoomRecord(const ZoomRecord& zoom, const UiRect* selection);
+  // A current node without zoom data gets zoom as its zoom data and its own
+  // view rectangle as its zoom selection; one that has zoom data keeps it.
+  // False when nothing was filled.
+  bool FillCurrentZoomRecord(const ZoomRecord& zoom);
   void EnterZoom(const UiRect& selection);
   // Every node's view position again from its place on the scan area, for
   // the view the transform describes now.

@@ -170,6 +170,11 @@ bool PreviewGeometry::SetViewArea(ScanRecord* rec, MarqueeList* marquees) {
   selection = UiRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
                      static_cast<int32_t>(left + width), static_cast<int32_t>(top + height)};
   SetViewTransform(marquees);
+  marquees->SetZoomRecord(ZoomState(), &selection);
+  return true;
+}
+
+ZoomRecord PreviewGeometry::ZoomState() const {
   ZoomRecord z;
   z.originX = viewOriginX;
   z.originY = viewOriginY;
@@ -183,8 +188,7 @@ bool PreviewGeometry::SetViewArea(ScanRecord* rec, MarqueeList* marquees) {
   z.scale = magnification;
   z.frameWidth = frameWidth100;
   z.frameHeight = frameHeight100;
-  marquees->SetZoomRecord(z, &selection);
-  return true;
+  return z;
 }
 
 void PreviewGeometry::FitZoomedView(ScanRecord* rec) {

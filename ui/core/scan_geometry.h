@@ -53,6 +53,8 @@ struct PreviewGeometry {
   // being of no use, when it does not lie inside the full area.
   bool RestoreZoomedView(int32_t originX, int32_t originY, int32_t width, int32_t height,
                          ScanRecord* rec, MarqueeList* marquees);
+  // The view shown now as a marquee's zoom data.
+  ZoomRecord ZoomState() const;
   // The selection as an absolute rectangle of the full area; false (and out
   // unchanged) when it has no size.
   bool ComputeScanArea(ScanRecord* rec, UiRect* out);

@@ -103,6 +103,34 @@ TEST(MarqueeList, AddedWhileZoomedKeepsFullAreaPositions) {
   EXPECT_EQ(n->fullViewRect10, (UiRect{1000, 1450, 1400, 1950}));
 }
 
+// Zoom data given at close goes only to a current marquee that has none;
+// one zoomed at the area's left edge (origin 0) keeps its own.
+TEST(MarqueeList, CurrentZoomRecordFilledOnlyWhenItHasNone) {
+  MarqueeList l;
+  ZoomView(&l);
+  ZoomRecord view;
+  view.originX = 200;
+  view.originY = 300;
+  view.areaWidth = 400;
+  view.resolution = 300;
+  EXPECT_FALSE(l.FillCurrentZoomRecord(view)) << "no marquee";
+  MarqueeNode* n = l.Add({40, 50, 120, 150}, kSnap, true);
+  ASSERT_TRUE(l.FillCurrentZoomRecord(view));
+  EXPECT_EQ(n->zoom.originY, 300);
+  EXPECT_EQ(n->zoom.resolution, 300);
+  EXPECT_EQ(n->zoomSelection, (UiRect{40, 50, 120, 150}));
+
+  MarqueeNode* left = l.Add({0, 0, 60, 60}, kSnap, true);
+  ZoomRecord own;
+  own.originY = 120;  // originX 0
+  own.areaWidth = 250;
+  own.resolution = 150;
+  l.SetZoomRecord(own, nullptr);
+  EXPECT_FALSE(l.FillCurrentZoomRecord(view));
+  EXPECT_EQ(left->zoom.originY, 120);
+  EXPECT_EQ(left->zoom.resolution, 150);
+}
+
 TEST(MarqueeList, EnterZoomRemapsOtherNodesFromTheirScanArea) {
   MarqueeList l;
   FullView(&l);

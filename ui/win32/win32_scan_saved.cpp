@@ -31,6 +31,9 @@ void ScanUi::SaveSavedValues() {
     // The current marquee carries the settings as they are now.
     if (MarqueeNode* current = marquees.current())
       std::memcpy(current->settings, m.globalSnapshot, kSnapshotBytes);
+    // In a zoomed preview a marquee drawn since the zoom has no zoom data
+    // of its own yet: it is stored with the view it lies in.
+    if (m.zoomMode) marquees.FillCurrentZoomRecord(geometry.ZoomState());
     WriteEnvironmentFile(&g_files, SettingsFolderPath(), m.zoomMode, marquees,
                          m.globalSnapshot);
   }

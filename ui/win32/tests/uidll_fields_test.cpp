@@ -1076,6 +1076,73 @@ TEST_F(DialogSession, SaveValuesBringsBackEveryMarquee) {
   RemoveSettingsFiles();
 }
 
+// With "Save values" on, a marquee drawn in a zoomed preview is stored with
+// the view it lies in: closed, ENV.stt (named "Zoom") holds it with the zoom
+// data of that view and with its own area as its zoom selection.
+TEST_F(DialogSession, SaveValuesStoresAMarqueeDrawnInTheZoomedView) {
+  WritePrivateProfileStringA("Settings", "Save values", "1", ini_.c_str());
+  RemoveSettingsFiles();
+  HWND dlg = ShowDialog();
+  ASSERT_NE(dlg, nullptr);
+  const int pw = PreviewAndMarquee(dlg, {40, 40}, {120, 100});
+  ASSERT_GT(pw, 0) << "no preview";
+  const int ph = CachedPreviewHeight();
+  Command(dlg, 186);  // Zoom
+  // The zoom data of the marquee zoomed into (byte 446 of a marquee: twelve
+  // words, then the zoom selection).
+  constexpr size_t kZoom = 446, kZoomSelection = 494;
+  const std::vector<uint8_t> zoomedInto = MarqueesShown(dlg);
+  ASSERT_EQ(zoomedInto.size(), kHeader + kNode);
+  std::vector<int32_t> zoom;
+  for (size_t k = 0; k < 12; ++k) zoom.push_back(GetI32(zoomedInto, kHeader + kZoom + 4 * k));
+  ASSERT_GT(zoom[2], 0) << "the zoom left no zoom data";
+  ASSERT_LT(zoom[2], 850) << "not a zoomed view";
+  EXPECT_EQ(zoom[6], pw) << "full view width";
+  EXPECT_EQ(zoom[7], ph) << "full view height";
+  // That marquee deleted (a double click inside it), a new one drawn: it has
+  // no zoom data of its own.
+  HWND preview = PreviewWindow(dlg);
+  RECT client;
+  GetClientRect(preview, &client);
+  const POINT middle{client.right / 2, client.bottom / 2};
+  PointerAt(dlg, middle);
+  SendMessageA(preview, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(middle.x, middle.y));
+  Pump();
+  const int32_t drawn[4] = {30, 25, 150, 110};
+  DrawMarquee(dlg, {drawn[0], drawn[1]}, {drawn[2], drawn[3]});
+  RECT window;
+  GetWindowRect(preview, &window);
+  SendMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(Pump(), MSG_CLOSEDSREQ);
+
+  // Its view rectangle and zoom selection are the area drawn; its zoom data
+  // is that of the view: the zoom's origin, area and preview size at the
+  // same resolution and scale; the full-view size the preview window has
+  // (placed for the zoomed preview: shorter side, longer side); the trimmed
+  // frame of the last fit, inside the view.
+  const std::vector<uint8_t> env = ReadBytes(SettingsFile("ENV.stt"));
+  ASSERT_EQ(env.size(), kHeader + kNode);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(env.data() + 16)), "Zoom");
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(GetI32(env, kHeader + 4 * k), drawn[k]) << "view rectangle " << k;
+    EXPECT_EQ(GetI32(env, kHeader + kZoomSelection + 4 * k), drawn[k]) << "zoom selection " << k;
+  }
+  auto word = [&](size_t k) { return GetI32(env, kHeader + kZoom + 4 * k); };
+  for (size_t k : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 9u}) EXPECT_EQ(word(k), zoom[k]) << "zoom word " << k;
+  const LONG ww = window.right - window.left, wh = window.bottom - window.top;
+  EXPECT_EQ(word(6), std::min(ww, wh)) << "full view width";
+  EXPECT_EQ(word(7), std::max(ww, wh)) << "full view height";
+  EXPECT_GT(word(10), 0);
+  EXPECT_LE(word(10), zoom[2]);
+  EXPECT_GT(word(11), 0);
+  EXPECT_LE(word(11), zoom[3]);
+  // The view is the one the image settings keep.
+  EXPECT_EQ(GetPrivateProfileIntA("ImageSetting", "xScanOff", -1, ini_.c_str()), zoom[0]);
+  EXPECT_EQ(GetPrivateProfileIntA("ImageSetting", "xScan", -1, ini_.c_str()), zoom[2]);
+
+  RemoveSettingsFiles();
+}
+
 // Colour matching chosen in the Configuration dialog on Windows 98: the
 // colour scan of a marquee reaches the outside colour-matching library (the
 // stand-in ICMRT20A.DLL in the system folder, which records what it gets
